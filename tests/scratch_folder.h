@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// A new empty folder under the temporary folder, removed with everything in it (read-only files too).
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+// Makes folder the current directory for its lifetime.
+class CurrentDirectoryScope {
+public:
+    explicit CurrentDirectoryScope(const std::wstring& folder);
+    ~CurrentDirectoryScope();
+    CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+    CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+
+private:
+    std::wstring previous_;
+};
+
+void WriteWholeFile(const std::wstring& path, const std::string& content);
+std::string ReadWholeFile(const std::wstring& path);
+void SetReadOnly(const std::wstring& path);
+
+// Every file of folder (not recursive) by name, with its content.
+std::map<std::wstring, std::string> FolderContents(const std::wstring& folder);

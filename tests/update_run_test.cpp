@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+
+#include "common/app_error.h"
+#include "common/handles.h"
+#include "common/system_message.h"
+#include "product_key.h"
+#include "scratch_folder.h"
+#include "update/update_run.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Contents = std::map<std::wstring, std::string>;
+
+const Contents kOldInstallation = {{L"MSG.dat", "old MSG"}, {L"SCR.ifx", "old SCR"}};
+const Contents kNewInstallation = {{L"MSG.dat", "new MSG\r\n\0\xff"s}, {L"SCR.ifx", "new SCR"}};
+
+struct Folders {
+    std::wstring source;   // the current directory of the run
+    std::wstring install;  // where "Path" points
+};
+
+UniqueFile HoldExclusively(const std::wstring& path) {
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(file) << GetLastError();
+    return file;
+}
+
+class UpdateRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folders_ = {scratch_.Path() + L"\\アップデート", scratch_.Path() + L"\\インストール先"};
+        ASSERT_TRUE(CreateDirectoryW(folders_.source.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(folders_.install.c_str(), nullptr));
+        for (const auto& [name, content] : kNewInstallation) WriteWholeFile(folders_.source + L"\\" + name, content);
+        for (const auto& [name, content] : kOldInstallation) WriteWholeFile(folders_.install + L"\\" + name, content);
+        ProductKey::SetPath(folders_.install);
+    }
+
+    // The run's error, or nothing when it succeeded.
+    std::optional<AppError> Run() {
+        const CurrentDirectoryScope inSource(folders_.source);
+        try {
+            CopyUpdateFiles();
+            return std::nullopt;
+        } catch (const AppError& e) {
+            return e;
+        }
+    }
+
+    ProductKey key_;
+    ScratchFolder scratch_;
+    Folders folders_;
+};
+
+TEST_F(UpdateRunTest, ReplacesBothFilesKeepingTheirTimes) {
+    const std::wstring source = folders_.source + L"\\SCR.ifx";
+    FILETIME released{};
+    {
+        const UniqueFile file(CreateFileW(source.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        SYSTEMTIME day = {2020, 4, 0, 1, 9, 30, 0, 0};
+        ASSERT_TRUE(SystemTimeToFileTime(&day, &released));
+        ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &released));
+    }
+
+    const auto error = Run();
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+    WIN32_FILE_ATTRIBUTE_DATA installed{};
+    ASSERT_TRUE(GetFileAttributesExW((folders_.install + L"\\SCR.ifx").c_str(), GetFileExInfoStandard, &installed));
+    EXPECT_EQ(CompareFileTime(&installed.ftLastWriteTime, &released), 0);
+}
+
+TEST_F(UpdateRunTest, CreatesMissingTargets) {
+    for (const auto& [name, content] : kOldInstallation) ASSERT_TRUE(DeleteFileW((folders_.install + L"\\" + name).c_str()));
+
+    ASSERT_FALSE(Run());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+TEST_F(UpdateRunTest, AcceptsTrailingSeparatorInPath) {
+    ProductKey::SetPath(folders_.install + L"\\");
+
+    ASSERT_FALSE(Run());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+TEST_F(UpdateRunTest, RemovesWhatAKilledRunLeft) {
+    WriteWholeFile(folders_.install + L"\\SCR.ifx.~new", "torn");
+    WriteWholeFile(folders_.install + L"\\MSG.dat.~old", "old MSG");
+
+    ASSERT_FALSE(Run());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+TEST_F(UpdateRunTest, WaitsForATargetInUseForAMoment) {
+    UniqueFile held = HoldExclusively(folders_.install + L"\\SCR.ifx");
+    std::thread release([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        held = UniqueFile();
+    });
+
+    const auto error = Run();
+    release.join();
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+struct FailureCase {
+    const char* name;
+    UniqueFile (*arrange)(const Folders&);  // returns a file it keeps open during the run, if any
+    std::wstring message;                   // the first line
+    DWORD systemCode;                       // the cause told on the second line; none when ERROR_SUCCESS
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+const FailureCase kFailureCases[] = {
+    {"NotInstalled",
+     [](const Folders&) {
+         ProductKey::Remove();
+         return UniqueFile();
+     },
+     L"インストール先が見つかりません", ERROR_SUCCESS},
+    {"PathOfWrongType",
+     [](const Folders&) {
+         ProductKey::SetPath(REG_DWORD, {1, 0, 0, 0});
+         return UniqueFile();
+     },
+     L"'Path' のデータ型が不正です", ERROR_SUCCESS},
+    {"FirstSourceMissing",
+     [](const Folders& f) {
+         EXPECT_TRUE(DeleteFileW((f.source + L"\\SCR.ifx").c_str()));
+         return UniqueFile();
+     },
+     L"'SCR.ifx' が見つかりません", ERROR_SUCCESS},
+    {"SecondSourceMissing",
+     [](const Folders& f) {
+         EXPECT_TRUE(DeleteFileW((f.source + L"\\MSG.dat").c_str()));
+         return UniqueFile();
+     },
+     L"'MSG.dat' が見つかりません", ERROR_SUCCESS},
+    {"TargetFolderMissing",
+     [](const Folders& f) {
+         ProductKey::SetPath(f.install + L"\\消えたフォルダ");
+         return UniqueFile();
+     },
+     L"'SCR.ifx' のコピーに失敗しました", ERROR_PATH_NOT_FOUND},
+    {"FirstTargetReadOnly",
+     [](const Folders& f) {
+         SetReadOnly(f.install + L"\\SCR.ifx");
+         return UniqueFile();
+     },
+     L"'SCR.ifx' のコピーに失敗しました", ERROR_ACCESS_DENIED},
+    {"FirstTargetHeldOpen", [](const Folders& f) { return HoldExclusively(f.install + L"\\SCR.ifx"); },
+     L"'SCR.ifx' のコピーに失敗しました", ERROR_SHARING_VIOLATION},
+    // The first file is staged by then, and must not stay behind.
+    {"SecondSourceUnreadable", [](const Folders& f) { return HoldExclusively(f.source + L"\\MSG.dat"); },
+     L"'MSG.dat' のコピーに失敗しました", ERROR_SHARING_VIOLATION},
+    // The first target is already replaced by then, and must be put back.
+    {"SecondTargetReadOnly",
+     [](const Folders& f) {
+         SetReadOnly(f.install + L"\\MSG.dat");
+         return UniqueFile();
+     },
+     L"'MSG.dat' のコピーに失敗しました", ERROR_ACCESS_DENIED},
+};
+
+class UpdateRunFailure : public UpdateRunTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(UpdateRunFailure, LeavesTheInstallationAsItWas) {
+    const FailureCase& c = GetParam();
+    const std::wstring driveRootFile = folders_.source.substr(0, 3) + L"SCR.ifx";
+    ASSERT_EQ(GetFileAttributesW(driveRootFile.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    std::optional<AppError> error;
+    {
+        const UniqueFile held = c.arrange(folders_);
+        error = Run();
+    }
+
+    ASSERT_TRUE(error) << "the run reported success";
+    const std::wstring expected = c.systemCode == ERROR_SUCCESS ? c.message : c.message + L"\n" + SystemErrorText(c.systemCode);
+    EXPECT_EQ(error->Message(), expected);
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+    for (const auto& [name, content] : FolderContents(folders_.source)) {
+        EXPECT_EQ(kNewInstallation.count(name), 1u) << "stray file in the source folder";
+    }
+    EXPECT_EQ(GetFileAttributesW(driveRootFile.c_str()), INVALID_FILE_ATTRIBUTES) << "wrote into the drive's root";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateRunFailure, testing::ValuesIn(kFailureCases),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+}  // namespace
