@@ -8,22 +8,10 @@
 #include "common/app_error.h"
 #include "common/handles.h"
 #include "common/system_message.h"
-#include "product_key.h"
-#include "scratch_folder.h"
+#include "installation.h"
 #include "update/update_run.h"
 
 namespace {
-
-using namespace std::string_literals;
-using Contents = std::map<std::wstring, std::string>;
-
-const Contents kOldInstallation = {{L"MSG.dat", "old MSG"}, {L"SCR.ifx", "old SCR"}};
-const Contents kNewInstallation = {{L"MSG.dat", "new MSG\r\n\0\xff"s}, {L"SCR.ifx", "new SCR"}};
-
-struct Folders {
-    std::wstring source;   // the current directory of the run
-    std::wstring install;  // where "Path" points
-};
 
 UniqueFile HoldExclusively(const std::wstring& path) {
     UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -33,15 +21,6 @@ UniqueFile HoldExclusively(const std::wstring& path) {
 
 class UpdateRunTest : public testing::Test {
 protected:
-    void SetUp() override {
-        folders_ = {scratch_.Path() + L"\\アップデート", scratch_.Path() + L"\\インストール先"};
-        ASSERT_TRUE(CreateDirectoryW(folders_.source.c_str(), nullptr));
-        ASSERT_TRUE(CreateDirectoryW(folders_.install.c_str(), nullptr));
-        for (const auto& [name, content] : kNewInstallation) WriteWholeFile(folders_.source + L"\\" + name, content);
-        for (const auto& [name, content] : kOldInstallation) WriteWholeFile(folders_.install + L"\\" + name, content);
-        ProductKey::SetPath(folders_.install);
-    }
-
     // The run's error, or nothing when it succeeded.
     std::optional<AppError> Run() {
         const CurrentDirectoryScope inSource(folders_.source);
@@ -53,9 +32,8 @@ protected:
         }
     }
 
-    ProductKey key_;
-    ScratchFolder scratch_;
-    Folders folders_;
+    Installation installation_;
+    const Folders& folders_ = installation_.folders();
 };
 
 TEST_F(UpdateRunTest, ReplacesBothFilesKeepingTheirTimes) {

@@ -57,3 +57,31 @@ struct GdiObjectTraits {
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+
+// A window's device context, released to that window.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC() { ReleaseDC(window_, dc_); }
+
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;  // not owned
+    HDC dc_;
+};
+
+// Selects a GDI object into a DC and puts the previous one back.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    ~SelectedObject() { SelectObject(dc_, previous_); }
+
+private:
+    HDC dc_;            // not owned
+    HGDIOBJ previous_;  // not owned
+};

@@ -1,0 +1,208 @@
+#include "window/Unit1.h"
+
+#include <array>
+
+#include "update/install_path.h"
+#include "update/update_run.h"
+#include "window/application.h"
+#include "window/dialog_keys.h"
+#include "window/message_dialog.h"
+#include "window/screen_position.h"
+#include "window/texts.h"
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TForm1";
+// A dialog frame: fixed size, a close box, no minimize or maximize box, no icon in the title bar.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_NOTIFY;
+
+// The system menu holds only Move and Close.
+void TrimSystemMenu(HWND window) {
+    const HMENU menu = GetSystemMenu(window, FALSE);  // owned by the window
+    for (const UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, command, MF_BYCOMMAND);
+}
+
+HFONT CreateFormFont() {
+    const WindowDC screen(nullptr);
+    return CreateFontW(ScaledFontHeight(GetDeviceCaps(screen.get(), LOGPIXELSY)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, kFontFace);
+}
+
+SIZE TextSize(HFONT font, const wchar_t* text) {
+    const WindowDC screen(nullptr);
+    const SelectedObject selected(screen.get(), font);
+    SIZE size{};
+    GetTextExtentPoint32W(screen.get(), text, static_cast<int>(wcslen(text)), &size);
+    return size;
+}
+
+RECT PrimaryScreen() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+}  // namespace
+
+TForm1::TForm1(TApplication& application) : application_(application), font_(CreateFormFont()) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = application.Instance();
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassExW(&windowClass);
+
+    const FormLayout layout = ScaledFormLayout(TextSize(static_cast<HFONT>(font_.get()), L"0").cy);
+    clientSize_ = layout.client;
+    const SIZE size = WindowSize();
+    const POINT origin = CentredIn(PrimaryScreen(), size);
+    // Owned by the application's window, so the form has no taskbar button of its own.
+    window_ = CreateWindowExW(kWindowExStyle, kWindowClass, application.Title().c_str(), kWindowStyle, origin.x, origin.y,
+                              size.cx, size.cy, application.Handle(), nullptr, application.Instance(), this);
+    TrimSystemMenu(window_);
+    CreateControls(layout);
+    application_.Guard([this] { FormCreate(window_); });
+}
+
+TForm1::~TForm1() {
+    if (IsWindow(window_)) DestroyWindow(window_);
+}
+
+void TForm1::CreateControls(const FormLayout& layout) {
+    const HINSTANCE instance = application_.Instance();
+    const SIZE labelSize = TextSize(static_cast<HFONT>(font_.get()), kLabelText);
+    Label1 = CreateWindowExW(0, L"STATIC", kLabelText, WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
+                             layout.labelOrigin.x, layout.labelOrigin.y, labelSize.cx, labelSize.cy, window_, nullptr,
+                             instance, nullptr);
+    const auto button = [&](const wchar_t* text, const RECT& r) {
+        return CreateWindowExW(0, L"BUTTON", text, kButtonStyle | BS_PUSHBUTTON, r.left, r.top, r.right - r.left,
+                               r.bottom - r.top, window_, nullptr, instance, nullptr);
+    };
+    Button1 = button(kUpdateButtonText, layout.updateButton);
+    Button2 = button(kCancelButtonText, layout.cancelButton);
+    for (const HWND control : {Label1, Button1, Button2}) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    }
+    lastFocused_ = Button1;
+}
+
+SIZE TForm1::WindowSize() const {
+    RECT frame = {0, 0, clientSize_.cx, clientSize_.cy};
+    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void TForm1::Show(int showCommand) {
+    if (showCommand != SW_SHOWMAXIMIZED) {
+        const POINT origin = CentredIn(PrimaryScreen(), WindowSize());
+        SetWindowPos(window_, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // The first ShowWindow of a program may be replaced by the show command it was started with;
+    // the second call makes the state the one asked for here.
+    ShowWindow(window_, showCommand);
+    ShowWindow(window_, showCommand);
+    SetForegroundWindow(window_);
+}
+
+void TForm1::Hide() { ShowWindow(window_, SW_HIDE); }
+
+void TForm1::Close() { PostMessageW(window_, WM_CLOSE, 0, 0); }
+
+bool TForm1::HandleDialogKey(const MSG& message) {
+    // Keys with Alt held come as WM_SYSKEYDOWN: they go on to the system, which must see them to tell
+    // Alt+key from a lone Alt that opens the system menu; none of them moves the focus or clicks.
+    if (message.message != WM_KEYDOWN) return false;
+    if (message.hwnd != window_ && GetParent(message.hwnd) != window_) return false;
+
+    const bool alt = (HIWORD(message.lParam) & KF_ALTDOWN) != 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    switch (ActionForKey(static_cast<UINT>(message.wParam), shift, ctrl, alt)) {
+    case DialogKeyAction::PassOn:
+        return false;
+    case DialogKeyAction::Ignore:
+        return true;
+    case DialogKeyAction::FocusNext:
+        MoveFocus(+1);
+        return true;
+    case DialogKeyAction::FocusPrevious:
+        MoveFocus(-1);
+        return true;
+    case DialogKeyAction::ClickFocused: {
+        const HWND focused = GetFocus();
+        if (focused == Button1 || focused == Button2) SendMessageW(focused, BM_CLICK, 0, 0);
+        return true;
+    }
+    }
+    return false;
+}
+
+void TForm1::MoveFocus(int step) {
+    const std::array<HWND, 2> tabOrder = {Button1, Button2};
+    const HWND focused = GetFocus();
+    size_t index = 0;
+    while (index < tabOrder.size() && tabOrder[index] != focused) ++index;
+    if (index == tabOrder.size()) index = 0;
+    SetFocus(tabOrder[(index + tabOrder.size() + step) % tabOrder.size()]);
+}
+
+void TForm1::MarkFocusedButton(HWND button) {
+    lastFocused_ = button;
+    for (const HWND each : {Button1, Button2}) {
+        SendMessageW(each, BM_SETSTYLE, each == button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+    }
+}
+
+std::wstring TForm1::GetInstPath() { return ReadInstallPath(); }
+
+void TForm1::FormCreate(HWND) { GetInstPath(); }
+
+void TForm1::Button1Click(HWND) {
+    CopyUpdateFiles();
+    ShowMessageDialog(window_, application_.Title(), kUpdateFinishedText);
+    Close();
+}
+
+void TForm1::Button2Click(HWND) { Close(); }
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = reinterpret_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return form ? form->HandleMessage(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        const auto sender = reinterpret_cast<HWND>(lParam);
+        if (HIWORD(wParam) == BN_SETFOCUS && (sender == Button1 || sender == Button2)) MarkFocusedButton(sender);
+        if (HIWORD(wParam) == BN_CLICKED && sender == Button1) application_.Guard([&] { Button1Click(sender); });
+        if (HIWORD(wParam) == BN_CLICKED && sender == Button2) application_.Guard([&] { Button2Click(sender); });
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && IsWindowVisible(window_)) {
+            SetFocus(lastFocused_);
+            return 0;
+        }
+        break;
+    case WM_CTLCOLORSTATIC: {
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_CLOSE:
+        DestroyWindow(window_);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}

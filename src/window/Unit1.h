@@ -1,0 +1,53 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/handles.h"
+#include "window/form_layout.h"
+
+class TApplication;
+
+// The updater window: one line of instruction, Update and Cancel.
+class TForm1 {
+public:
+    // Builds the window and its controls, then runs FormCreate; the window is not shown yet.
+    explicit TForm1(TApplication& application);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    HWND Handle() const { return window_; }
+    // Shows the window, centred on the primary screen, as showCommand asks.
+    void Show(int showCommand);
+    void Hide();
+    // Closes the window once the current message is handled; that ends the program.
+    void Close();
+    // Handles the window's keys ahead of the controls; true when message was one of them.
+    bool HandleDialogKey(const MSG& message);
+
+    std::wstring GetInstPath();
+    void FormCreate(HWND sender);
+    void Button1Click(HWND sender);
+    void Button2Click(HWND sender);
+
+    // The controls, not owned: the window destroys them with itself.
+    HWND Label1 = nullptr;
+    HWND Button1 = nullptr;
+    HWND Button2 = nullptr;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls(const FormLayout& layout);
+    void MoveFocus(int step);
+    void MarkFocusedButton(HWND button);
+    SIZE WindowSize() const;
+
+    TApplication& application_;
+    UniqueGdiObject font_;
+    SIZE clientSize_{};
+    HWND window_ = nullptr;
+    HWND lastFocused_ = nullptr;  // the button that gets the focus when the window is activated
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "common/app_error.h"
+
+class TForm1;
+
+// The program's application object: its title, its own window of no size that owns the form and
+// carries the taskbar button, the message loop, and the error box for errors that leave a handler.
+class TApplication {
+public:
+    explicit TApplication(HINSTANCE instance);
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    void SetTitle(const std::wstring& title);
+    const std::wstring& Title() const { return title_; }
+    HWND Handle() const { return window_; }
+    HINSTANCE Instance() const { return instance_; }
+
+    // Runs an event handler; an error that leaves it is shown in the error box, and the program goes on.
+    template <typename Handler>
+    void Guard(Handler&& handler) {
+        try {
+            handler();
+        } catch (const AppError& error) {
+            ShowException(error.Message());
+        } catch (const std::exception& error) {
+            ShowException(std::wstring(error.what(), error.what() + strlen(error.what())));
+        }
+    }
+
+    // The error box: the program's windows are disabled while it is up, then the active one is active again.
+    void ShowException(const std::wstring& message);
+
+    // Shows mainForm as showCommand asks, runs the message loop until mainForm closes, and returns the exit code.
+    int Run(TForm1& mainForm, int showCommand);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    std::wstring title_;
+    TForm1* mainForm_ = nullptr;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The message as the error box shows it: with a closing "." unless it is empty or its last character,
+// compared by its code-page-932 bytes, is "." or sorts below it.
+std::wstring WithClosingPeriod(const std::wstring& message);
+
+// Shows message in the error box over owner, with the stop icon and one OK button.
+void ShowErrorBox(HWND owner, const std::wstring& title, const std::wstring& message);

@@ -1,0 +1,80 @@
+#include "desktop_input.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/handles.h"
+#include "running_updater.h"
+
+namespace {
+
+struct MemoryDcTraits {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { DeleteDC(h); }
+};
+
+// Runs xdotool, a Unix program, which Wine starts like any other.
+void RunXdotool(const std::string& arguments) {
+    std::wstring commandLine = L"xdotool " + std::wstring(arguments.begin(), arguments.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\xdotool", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &started))
+        << "cannot run xdotool: " << GetLastError();
+    WaitForSingleObject(started.hProcess, 10000);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    // Let the program read the input before anything looks at its state.
+    std::this_thread::sleep_for(150ms);
+}
+
+}  // namespace
+
+void PressKeys(const std::string& keys) { RunXdotool("key --delay 40 " + keys); }
+
+void ClickAt(POINT point) { RunXdotool("mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) + " click 1"); }
+
+POINT CloseBoxOf(HWND window) {
+    TITLEBARINFO titleBar{};
+    titleBar.cbSize = sizeof(titleBar);
+    GetTitleBarInfo(window, &titleBar);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int border = GetSystemMetrics(SM_CXFIXEDFRAME);
+    const int button = GetSystemMetrics(SM_CXSIZE);
+    return {frame.right - border - button / 2, titleBar.rcTitleBar.top + (titleBar.rcTitleBar.bottom - titleBar.rcTitleBar.top) / 2};
+}
+
+void SaveScreenshot(const std::wstring& name) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    const WindowDC screen(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const UniqueGdiObject bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ASSERT_TRUE(bitmap);
+    {
+        const UniqueHandle<MemoryDcTraits> memory(CreateCompatibleDC(screen.get()));
+        const SelectedObject selected(memory.get(), bitmap.get());
+        ASSERT_TRUE(BitBlt(memory.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY));
+    }
+    const DWORD imageBytes = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = file.bfOffBits + imageBytes;
+
+    const std::wstring folder = BuildFolder() + L"\\artifacts";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::ofstream out(std::filesystem::path(folder + L"\\" + name + L".bmp"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof(file));
+    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+    out.write(static_cast<const char*>(bits), imageBytes);
+    EXPECT_TRUE(out.good());
+}

@@ -1,0 +1,157 @@
+#include "running_updater.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// The current environment with LANG replaced: Wine takes the code page of the new process from it.
+std::wstring EnvironmentWithLang(const std::wstring& lang) {
+    std::wstring block;
+    const wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+        if (_wcsnicmp(entry, L"LANG=", 5) != 0) block.append(entry).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(const_cast<wchar_t*>(strings));
+    block.append(L"LANG=" + lang).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring BuildFolder() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+RunningUpdater::RunningUpdater(const LaunchOptions& options) {
+    const std::wstring program = BuildFolder() + L"\\update.exe";
+    std::wstring commandLine = L"\"" + program + L"\"";
+    std::wstring environment = options.lang.empty() ? std::wstring() : EnvironmentWithLang(options.lang);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(options.showCommand);
+    PROCESS_INFORMATION started{};
+    const BOOL ok = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                                   environment.empty() ? nullptr : environment.data(), options.currentDirectory.c_str(),
+                                   &startup, &started);
+    EXPECT_TRUE(ok) << "cannot start update.exe: " << GetLastError();
+    if (!ok) return;
+    CloseHandle(started.hThread);
+    process_ = UniqueHandle<ProcessTraits>(started.hProcess);
+    processId_ = started.dwProcessId;
+}
+
+RunningUpdater::~RunningUpdater() {
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process_.get(), 1);
+        WaitForSingleObject(process_.get(), 5000);
+    }
+}
+
+std::vector<HWND> RunningUpdater::TopLevelWindows() const {
+    std::vector<HWND> all;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+    std::vector<HWND> ours;
+    for (const HWND window : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == processId_) ours.push_back(window);
+    }
+    return ours;
+}
+
+HWND RunningUpdater::FindVisibleWindow(const wchar_t* className) const {
+    for (const HWND window : TopLevelWindows()) {
+        if (IsWindowVisible(window) && ClassOf(window) == className) return window;
+    }
+    return nullptr;
+}
+
+HWND RunningUpdater::WaitForWindow(const wchar_t* className, std::chrono::milliseconds timeout) const {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindVisibleWindow(className)) != nullptr; }, timeout);
+    return found;
+}
+
+HWND RunningUpdater::ApplicationWindow() const {
+    for (const HWND window : TopLevelWindows()) {
+        if (ClassOf(window) == L"TApplication") return window;
+    }
+    return nullptr;
+}
+
+std::optional<DWORD> RunningUpdater::WaitForExit(std::chrono::milliseconds timeout) const {
+    if (!process_ || WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[1024] = {};
+    const int length = GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return {text, static_cast<size_t>(length)};
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[256] = {};
+    const int length = GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return {name, static_cast<size_t>(length)};
+}
+
+RECT RectInParent(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+HWND FocusIn(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (_wcsicmp(ClassOf(child).c_str(), className) == 0) children.push_back(child);
+    }
+    return children;
+}
+
+bool DialogHasIcon(HWND dialog) {
+    for (const HWND child : ChildrenOfClass(dialog, L"Static")) {
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) return true;
+    }
+    return false;
+}
+
+std::wstring DialogText(HWND dialog) {
+    std::wstring text;
+    for (const HWND child : ChildrenOfClass(dialog, L"Static")) {
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) text += WindowText(child);
+    }
+    return text;
+}

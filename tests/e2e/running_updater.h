@@ -1,0 +1,65 @@
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/handles.h"
+
+using namespace std::chrono_literals;
+
+struct LaunchOptions {
+    std::wstring currentDirectory;
+    int showCommand = SW_SHOWNORMAL;
+    std::wstring lang;  // the Unix locale Wine derives the code page from; inherited when empty
+};
+
+struct ProcessTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { CloseHandle(h); }
+};
+
+// update.exe, started as a user would start it; killed at the end if still running.
+class RunningUpdater {
+public:
+    explicit RunningUpdater(const LaunchOptions& options);
+    ~RunningUpdater();
+    RunningUpdater(const RunningUpdater&) = delete;
+    RunningUpdater& operator=(const RunningUpdater&) = delete;
+
+    // A visible top-level window of the program with this class ("TForm1", or "#32770" for a dialog).
+    HWND FindVisibleWindow(const wchar_t* className) const;
+    HWND WaitForWindow(const wchar_t* className, std::chrono::milliseconds timeout = 15s) const;
+    // The application object's own window, shown or not.
+    HWND ApplicationWindow() const;
+    // The exit code, or nothing when the program is still running after timeout.
+    std::optional<DWORD> WaitForExit(std::chrono::milliseconds timeout = 10s) const;
+
+private:
+    std::vector<HWND> TopLevelWindows() const;
+
+    UniqueHandle<ProcessTraits> process_;
+    DWORD processId_ = 0;
+};
+
+// Polls condition until it holds or timeout passes; returns whether it held.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s);
+
+std::wstring WindowText(HWND window);
+std::wstring ClassOf(HWND window);
+// A control's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND control);
+// The control that has the keyboard focus in window's thread.
+HWND FocusIn(HWND window);
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
+// The texts of a dialog's static controls, without its icon.
+std::wstring DialogText(HWND dialog);
+bool DialogHasIcon(HWND dialog);
+
+// The folder update.exe and the test programs are built into.
+std::wstring BuildFolder();

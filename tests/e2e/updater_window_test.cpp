@@ -1,0 +1,277 @@
+// The real update.exe in a Wine virtual desktop, driven with key presses and mouse clicks.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "common/system_message.h"
+#include "desktop_input.h"
+#include "installation.h"
+#include "running_updater.h"
+#include "window/error_box.h"
+
+namespace {
+
+const std::wstring kTitle = L"ヴァルテナ　アップデート";
+const std::wstring kLabel = L"アップデートを実行するには下のアップデートボタンを押してください。";
+const std::wstring kFinished = L"アップデートが終了しました。";
+constexpr wchar_t kFormClass[] = L"TForm1";
+constexpr wchar_t kDialogClass[] = L"#32770";
+
+// The form's buttons, in tab order.
+std::pair<HWND, HWND> ButtonsOf(HWND form) {
+    const auto buttons = ChildrenOfClass(form, L"Button");
+    EXPECT_EQ(buttons.size(), 2u);
+    return buttons.size() == 2 ? std::pair(buttons[0], buttons[1]) : std::pair<HWND, HWND>();
+}
+
+bool DrawnAsDefault(HWND button) { return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
+
+class UpdaterWindow : public testing::Test {
+protected:
+    LaunchOptions Options() const { return {installation_.folders().source, SW_SHOWNORMAL, L""}; }
+
+    // Waits for the window to be up, active and focused on its first button.
+    HWND WaitForReadyForm(const RunningUpdater& updater) const {
+        const HWND form = updater.WaitForWindow(kFormClass);
+        EXPECT_TRUE(form) << "the window did not appear";
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == form && FocusIn(form) == ButtonsOf(form).first; }))
+            << "the window is not active with the focus on Update";
+        return form;
+    }
+
+    Contents Installed() const { return FolderContents(installation_.folders().install); }
+
+    Installation installation_;
+};
+
+// ---- Keys in the window ----
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::string> keys;
+    bool ends;             // the program ends (Cancel); otherwise the window stays
+    int focusedButton;     // 1 or 2, when the window stays
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+const KeyCase kKeyCases[] = {
+    {"EscapeDoesNothing", {"Escape"}, false, 1},
+    {"ShiftEnterDoesNothing", {"shift+Return"}, false, 1},
+    {"CtrlEnterDoesNothing", {"ctrl+Return"}, false, 1},
+    {"TabMovesForward", {"Tab"}, false, 2},
+    {"TabWraps", {"Tab", "Tab"}, false, 1},
+    {"ShiftTabMovesBack", {"shift+Tab"}, false, 2},
+    {"RightMovesForward", {"Right"}, false, 2},
+    {"DownWraps", {"Down", "Down"}, false, 1},
+    {"LeftMovesBack", {"Left"}, false, 2},
+    {"UpMovesBack", {"Up"}, false, 2},
+    {"CtrlTabKeepsFocus", {"ctrl+Tab"}, false, 1},
+    {"AltArrowKeepsFocus", {"alt+Right"}, false, 1},
+    {"TabThenEnterCancels", {"Tab", "Return"}, true, 0},
+    {"TabThenSpaceCancels", {"Tab", "space"}, true, 0},
+    {"AltF4Closes", {"alt+F4"}, true, 0},
+};
+
+class UpdaterWindowKeys : public UpdaterWindow, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(UpdaterWindowKeys, ActOnTheFocusedButtonOnly) {
+    const KeyCase& c = GetParam();
+    const RunningUpdater updater(Options());
+    const HWND form = WaitForReadyForm(updater);
+    ASSERT_TRUE(form);
+    for (const std::string& keys : c.keys) PressKeys(keys);
+
+    if (c.ends) {
+        EXPECT_EQ(updater.WaitForExit(), 0u);
+    } else {
+        const auto [update, cancel] = ButtonsOf(form);
+        const HWND expected = c.focusedButton == 1 ? update : cancel;
+        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == expected; }, 1s)) << "focus on the wrong button";
+        EXPECT_EQ(updater.WaitForExit(300ms), std::nullopt) << "the program ended";
+        EXPECT_TRUE(DrawnAsDefault(expected));
+        EXPECT_FALSE(DrawnAsDefault(expected == update ? cancel : update));
+    }
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdaterWindowKeys, testing::ValuesIn(kKeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+// ---- Closing without an update ----
+
+struct CloseCase {
+    const char* name;
+    void (*close)(const RunningUpdater&, HWND form);
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+const CloseCase kCloseCases[] = {
+    {"CancelClicked",
+     [](const RunningUpdater&, HWND form) {
+         RECT r{};
+         GetWindowRect(ButtonsOf(form).second, &r);
+         ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+     }},
+    {"CloseBoxClicked", [](const RunningUpdater&, HWND form) { ClickAt(CloseBoxOf(form)); }},
+    // What the taskbar button's Close sends to the window that carries the button.
+    {"TaskbarClose",
+     [](const RunningUpdater& updater, HWND) { PostMessageW(updater.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+};
+
+class UpdaterWindowClose : public UpdaterWindow, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(UpdaterWindowClose, EndsWithoutTouchingFiles) {
+    const RunningUpdater updater(Options());
+    const HWND form = WaitForReadyForm(updater);
+    ASSERT_TRUE(form);
+    GetParam().close(updater, form);
+    EXPECT_EQ(updater.WaitForExit(), 0u);
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdaterWindowClose, testing::ValuesIn(kCloseCases),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+// ---- The update and its completion dialog ----
+
+void ExpectMessageDialog(HWND dialog, const std::wstring& text, bool icon) {
+    EXPECT_EQ(WindowText(dialog), kTitle);
+    EXPECT_EQ(DialogText(dialog), text);
+    EXPECT_EQ(DialogHasIcon(dialog), icon);
+    const auto buttons = ChildrenOfClass(dialog, L"Button");
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(WindowText(buttons[0]), L"OK");
+    EXPECT_EQ(FocusIn(dialog), buttons[0]);
+}
+
+struct DismissCase {
+    const char* name;
+    void (*dismiss)(HWND dialog);
+};
+
+void PrintTo(const DismissCase& c, std::ostream* out) { *out << c.name; }
+
+const DismissCase kDismissCases[] = {
+    {"Enter", [](HWND) { PressKeys("Return"); }},
+    {"Space", [](HWND) { PressKeys("space"); }},
+    {"Escape", [](HWND) { PressKeys("Escape"); }},
+    {"AltF4", [](HWND) { PressKeys("alt+F4"); }},
+    {"CloseBox", [](HWND dialog) { ClickAt(CloseBoxOf(dialog)); }},
+};
+
+class UpdaterCompletion : public UpdaterWindow, public testing::WithParamInterface<DismissCase> {};
+
+TEST_P(UpdaterCompletion, EnterUpdatesThenAnyDismissalEnds) {
+    const RunningUpdater updater(Options());
+    const HWND form = WaitForReadyForm(updater);
+    ASSERT_TRUE(form);
+    PressKeys("Return");
+
+    const HWND dialog = updater.WaitForWindow(kDialogClass);
+    ASSERT_TRUE(dialog) << "no completion dialog";
+    EXPECT_EQ(Installed(), kNewInstallation);
+    ExpectMessageDialog(dialog, kFinished, false);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), form);
+    EXPECT_FALSE(IsWindowEnabled(form)) << "the dialog is not modal";
+    if (GetParam().dismiss == kDismissCases[0].dismiss) SaveScreenshot(L"completion-dialog");
+
+    GetParam().dismiss(dialog);
+    EXPECT_EQ(updater.WaitForExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdaterCompletion, testing::ValuesIn(kDismissCases),
+                         [](const testing::TestParamInfo<DismissCase>& info) { return info.param.name; });
+
+// ---- Errors ----
+
+// Waits for the error box and checks it shows message, as the application shows errors.
+HWND ExpectErrorBox(const RunningUpdater& updater, const std::wstring& message) {
+    const HWND box = updater.WaitForWindow(kDialogClass);
+    EXPECT_TRUE(box) << "no error box";
+    if (!box) return nullptr;
+    ExpectMessageDialog(box, message, true);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), updater.ApplicationWindow());
+    return box;
+}
+
+TEST_F(UpdaterWindow, PathOfWrongTypeIsShownAtStartAndOnUpdate) {
+    ProductKey::SetPath(REG_DWORD, {1, 0, 0, 0});
+    const std::wstring message = L"'Path' のデータ型が不正です.";
+    const RunningUpdater updater(Options());
+
+    const HWND atStart = ExpectErrorBox(updater, message);
+    ASSERT_TRUE(atStart);
+    EXPECT_EQ(updater.FindVisibleWindow(kFormClass), nullptr) << "the window came before the error box";
+    SaveScreenshot(L"error-box-at-start");
+    PressKeys("Return");
+
+    const HWND form = WaitForReadyForm(updater);
+    ASSERT_TRUE(form);
+    PressKeys("Return");
+    ASSERT_TRUE(ExpectErrorBox(updater, message));
+    EXPECT_FALSE(IsWindowEnabled(form)) << "the window is not disabled under the error box";
+    SaveScreenshot(L"error-box-on-update");
+    PressKeys("Return");
+
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(form) && FocusIn(form) == ButtonsOf(form).first; }))
+        << "the window did not get its focus back";
+    PressKeys("Tab");
+    PressKeys("Return");
+    EXPECT_EQ(updater.WaitForExit(), 0u);
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+struct UpdateErrorCase {
+    const char* name;
+    UniqueFile (*arrange)(const Folders&);  // returns a file it keeps open while the program runs, if any
+    std::wstring message;                   // as the error box shows it
+};
+
+void PrintTo(const UpdateErrorCase& c, std::ostream* out) { *out << c.name; }
+
+const UpdateErrorCase kUpdateErrorCases[] = {
+    {"NotInstalled",
+     [](const Folders&) {
+         ProductKey::Remove();
+         return UniqueFile();
+     },
+     L"インストール先が見つかりません."},
+    {"SourceFileMissing",
+     [](const Folders& f) {
+         EXPECT_TRUE(DeleteFileW((f.source + L"\\MSG.dat").c_str()));
+         return UniqueFile();
+     },
+     L"'MSG.dat' が見つかりません."},
+    {"TargetLocked",
+     [](const Folders& f) {
+         return UniqueFile(CreateFileW((f.install + L"\\SCR.ifx").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+     },
+     WithClosingPeriod(L"'SCR.ifx' のコピーに失敗しました\n" + SystemErrorText(ERROR_SHARING_VIOLATION))},
+};
+
+class UpdaterErrors : public UpdaterWindow, public testing::WithParamInterface<UpdateErrorCase> {};
+
+TEST_P(UpdaterErrors, AreShownAndTheWindowStays) {
+    {
+        const UniqueFile held = GetParam().arrange(installation_.folders());
+        const RunningUpdater updater(Options());
+        const HWND form = WaitForReadyForm(updater);
+        ASSERT_TRUE(form);
+        PressKeys("Return");
+
+        ASSERT_TRUE(ExpectErrorBox(updater, GetParam().message));
+        PressKeys("Return");
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(form) && FocusIn(form) == ButtonsOf(form).first; }));
+        EXPECT_EQ(updater.WaitForExit(300ms), std::nullopt) << "the program ended";
+        PressKeys("alt+F4");
+        EXPECT_EQ(updater.WaitForExit(), 0u);
+    }
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdaterErrors, testing::ValuesIn(kUpdateErrorCases),
+                         [](const testing::TestParamInfo<UpdateErrorCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include "installation.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+
+const Contents kOldInstallation = {{L"MSG.dat", "old MSG"}, {L"SCR.ifx", "old SCR"}};
+const Contents kNewInstallation = {{L"MSG.dat", "new MSG\r\n\0\xff"s}, {L"SCR.ifx", "new SCR"}};
+
+Installation::Installation()
+    : folders_{scratch_.Path() + L"\\アップデート", scratch_.Path() + L"\\インストール先"} {
+    EXPECT_TRUE(CreateDirectoryW(folders_.source.c_str(), nullptr));
+    EXPECT_TRUE(CreateDirectoryW(folders_.install.c_str(), nullptr));
+    for (const auto& [name, content] : kNewInstallation) WriteWholeFile(folders_.source + L"\\" + name, content);
+    for (const auto& [name, content] : kOldInstallation) WriteWholeFile(folders_.install + L"\\" + name, content);
+    ProductKey::SetPath(folders_.install);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "product_key.h"
+#include "scratch_folder.h"
+
+using Contents = std::map<std::wstring, std::string>;
+
+extern const Contents kOldInstallation;
+extern const Contents kNewInstallation;
+
+struct Folders {
+    std::wstring source;   // where the update files lie: the current directory of a run
+    std::wstring install;  // where "Path" points
+};
+
+// An installed product with the old files, an update folder with the new ones, and the product's key.
+class Installation {
+public:
+    Installation();
+    const Folders& folders() const { return folders_; }
+
+private:
+    ProductKey key_;
+    ScratchFolder scratch_;
+    Folders folders_;
+};
