@@ -37,7 +37,23 @@ stop_wine_session() {
 }
 
 # Every program of the prefix runs in one virtual desktop that Wine draws itself, with caption bars.
+# $2, a program that shows nothing, keeps it open from now on, so it is not closed and made anew
+# between two programs.
 use_virtual_desktop() {
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d "$1" /f >/dev/null 2>&1
+  # Under a Japanese locale Wine hands keys to an X input method, which swallows the first key
+  # pressed after the X focus moves; the programs here need no input method.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXIM /t REG_SZ /d N /f >/dev/null 2>&1
+  # The desktop that wineboot opened is not a virtual one: start afresh.
+  wineserver -k
+  wineserver -p
+  wine "$2" >/dev/null 2>&1 &
+  for _ in $(seq 100); do
+    # Not grep -q: under pipefail, xwininfo cut short by the closed pipe would count as not found.
+    xwininfo -root -tree 2>/dev/null | grep -a '"Default - Wine desktop"' >/dev/null && return 0
+    sleep 0.2
+  done
+  echo "Wine's virtual desktop did not open" >&2
+  return 1
 }

@@ -6,19 +6,6 @@
 
 namespace {
 
-// The current environment with LANG replaced: Wine takes the code page of the new process from it.
-std::wstring EnvironmentWithLang(const std::wstring& lang) {
-    std::wstring block;
-    const wchar_t* strings = GetEnvironmentStringsW();
-    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
-        if (_wcsnicmp(entry, L"LANG=", 5) != 0) block.append(entry).push_back(L'\0');
-    }
-    FreeEnvironmentStringsW(const_cast<wchar_t*>(strings));
-    block.append(L"LANG=" + lang).push_back(L'\0');
-    block.push_back(L'\0');
-    return block;
-}
-
 BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
     reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
     return TRUE;
@@ -36,16 +23,14 @@ std::wstring BuildFolder() {
 RunningUpdater::RunningUpdater(const LaunchOptions& options) {
     const std::wstring program = BuildFolder() + L"\\update.exe";
     std::wstring commandLine = L"\"" + program + L"\"";
-    std::wstring environment = options.lang.empty() ? std::wstring() : EnvironmentWithLang(options.lang);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(options.showCommand);
     PROCESS_INFORMATION started{};
-    const BOOL ok = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                                   environment.empty() ? nullptr : environment.data(), options.currentDirectory.c_str(),
-                                   &startup, &started);
+    const BOOL ok = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   options.currentDirectory.c_str(), &startup, &started);
     EXPECT_TRUE(ok) << "cannot start update.exe: " << GetLastError();
     if (!ok) return;
     CloseHandle(started.hThread);

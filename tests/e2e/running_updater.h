@@ -15,7 +15,6 @@ using namespace std::chrono_literals;
 struct LaunchOptions {
     std::wstring currentDirectory;
     int showCommand = SW_SHOWNORMAL;
-    std::wstring lang;  // the Unix locale Wine derives the code page from; inherited when empty
 };
 
 struct ProcessTraits {

@@ -5,44 +5,10 @@
 
 #include "common/system_message.h"
 #include "desktop_input.h"
-#include "installation.h"
-#include "running_updater.h"
+#include "updater_fixture.h"
 #include "window/error_box.h"
 
 namespace {
-
-const std::wstring kTitle = L"ヴァルテナ　アップデート";
-const std::wstring kLabel = L"アップデートを実行するには下のアップデートボタンを押してください。";
-const std::wstring kFinished = L"アップデートが終了しました。";
-constexpr wchar_t kFormClass[] = L"TForm1";
-constexpr wchar_t kDialogClass[] = L"#32770";
-
-// The form's buttons, in tab order.
-std::pair<HWND, HWND> ButtonsOf(HWND form) {
-    const auto buttons = ChildrenOfClass(form, L"Button");
-    EXPECT_EQ(buttons.size(), 2u);
-    return buttons.size() == 2 ? std::pair(buttons[0], buttons[1]) : std::pair<HWND, HWND>();
-}
-
-bool DrawnAsDefault(HWND button) { return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
-
-class UpdaterWindow : public testing::Test {
-protected:
-    LaunchOptions Options() const { return {installation_.folders().source, SW_SHOWNORMAL, L""}; }
-
-    // Waits for the window to be up, active and focused on its first button.
-    HWND WaitForReadyForm(const RunningUpdater& updater) const {
-        const HWND form = updater.WaitForWindow(kFormClass);
-        EXPECT_TRUE(form) << "the window did not appear";
-        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == form && FocusIn(form) == ButtonsOf(form).first; }))
-            << "the window is not active with the focus on Update";
-        return form;
-    }
-
-    Contents Installed() const { return FolderContents(installation_.folders().install); }
-
-    Installation installation_;
-};
 
 // ---- Keys in the window ----
 
@@ -87,10 +53,14 @@ TEST_P(UpdaterWindowKeys, ActOnTheFocusedButtonOnly) {
     } else {
         const auto [update, cancel] = ButtonsOf(form);
         const HWND expected = c.focusedButton == 1 ? update : cancel;
+        const HWND other = expected == update ? cancel : update;
         EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == expected; }, 1s)) << "focus on the wrong button";
         EXPECT_EQ(updater.WaitForExit(300ms), std::nullopt) << "the program ended";
         EXPECT_TRUE(DrawnAsDefault(expected));
-        EXPECT_FALSE(DrawnAsDefault(expected == update ? cancel : update));
+        EXPECT_FALSE(DrawnAsDefault(other));
+        // The window still takes keys: the ones above were read, not lost.
+        PressKeys("Tab");
+        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == other; }, 1s)) << "the window no longer takes keys";
     }
     EXPECT_EQ(Installed(), kOldInstallation);
 }

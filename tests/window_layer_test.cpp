@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+
+#include "product_key.h"
+#include "window/Unit1.h"
+#include "window/application.h"
+#include "window/error_box.h"
+#include "window/texts.h"
+
+namespace {
+
+struct PeriodCase {
+    const char* name;
+    std::wstring message;
+    std::wstring shown;
+};
+
+void PrintTo(const PeriodCase& c, std::ostream* out) { *out << c.name; }
+
+const PeriodCase kPeriodCases[] = {
+    {"Empty", L"", L""},
+    {"EndsInPeriod", L"done.", L"done."},
+    {"EndsInSpace", L"done ", L"done "},
+    {"EndsInExclamation", L"done!", L"done!"},
+    {"EndsInComma", L"done,", L"done,"},
+    {"EndsInHyphen", L"done-", L"done-"},
+    {"EndsInSlash", L"done/", L"done/."},  // "/" sorts just above "."
+    {"EndsInLetter", L"done", L"done."},
+    {"EndsInDoubleByteCharacter", L"'Path' の取得に失敗しました", L"'Path' の取得に失敗しました."},
+    {"EndsInIdeographicFullStop", L"終了しました。", L"終了しました。."},
+    {"EndsInHalfWidthKatakana", L"ｱ", L"ｱ."},
+};
+
+class ErrorBoxPeriod : public testing::TestWithParam<PeriodCase> {};
+
+TEST_P(ErrorBoxPeriod, IsAddedUnlessTheLastCharacterSortsAtOrBelowIt) {
+    EXPECT_EQ(WithClosingPeriod(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorBoxPeriod, testing::ValuesIn(kPeriodCases),
+                         [](const testing::TestParamInfo<PeriodCase>& info) { return info.param.name; });
+
+// Wine puts its own "About Wine" item into some system menus; Windows has no such item.
+constexpr UINT kWineAboutCommand = SC_SCREENSAVE + 1;
+
+std::set<UINT> SystemMenuCommands(HWND window) {
+    const HMENU menu = GetSystemMenu(window, FALSE);
+    std::set<UINT> commands;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        const UINT id = GetMenuItemID(menu, i);
+        if (id != 0 && id != static_cast<UINT>(-1) && id != kWineAboutCommand) commands.insert(id);  // not a separator or submenu
+    }
+    return commands;
+}
+
+// The form and the application object built in this process, not shown.
+class WindowLayer : public testing::Test {
+protected:
+    ProductKey noProduct_;
+    TApplication application_{GetModuleHandleW(nullptr)};
+    TForm1 form_{(application_.SetTitle(kApplicationTitle), application_)};
+};
+
+TEST_F(WindowLayer, SystemMenusHoldOnlyTheirCommands) {
+    EXPECT_EQ(SystemMenuCommands(form_.Handle()), (std::set<UINT>{SC_MOVE, SC_CLOSE}));
+    EXPECT_EQ(SystemMenuCommands(application_.Handle()), (std::set<UINT>{SC_RESTORE, SC_MINIMIZE, SC_CLOSE}));
+}
+
+TEST_F(WindowLayer, ControlsUseTheWindowFontScaledToTheScreen) {
+    const HDC screen = GetDC(nullptr);
+    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    for (const HWND control : {form_.Label1, form_.Button1, form_.Button2}) {
+        LOGFONTW font{};
+        ASSERT_TRUE(GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font));
+        EXPECT_STREQ(font.lfFaceName, L"ＭＳ Ｐゴシック");
+        EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+        EXPECT_EQ(font.lfHeight, MulDiv(-12, pixelsPerInch, 96));
+        EXPECT_EQ(font.lfWeight, FW_NORMAL);
+        EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
+    }
+    EXPECT_EQ(GetClassLongPtrW(form_.Handle(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
+    EXPECT_FALSE(IsWindowVisible(form_.Handle())) << "shown before the message loop runs";
+}
+
+}  // namespace
