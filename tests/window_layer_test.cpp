@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <set>
+#include <string>
 
 #include "product_key.h"
 #include "window/Unit1.h"
@@ -84,6 +85,55 @@ TEST_F(WindowLayer, ControlsUseTheWindowFontScaledToTheScreen) {
     }
     EXPECT_EQ(GetClassLongPtrW(form_.Handle(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
     EXPECT_FALSE(IsWindowVisible(form_.Handle())) << "shown before the message loop runs";
+}
+
+// The resources of the program as built beside this test.
+class ProgramResources : public testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t path[MAX_PATH];
+        const std::wstring self(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+        program_ = LoadLibraryExW((self.substr(0, self.find_last_of(L'\\')) + L"\\update.exe").c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_TRUE(program_) << GetLastError();
+    }
+    void TearDown() override {
+        if (program_) FreeLibrary(program_);
+    }
+
+    std::string Resource(const wchar_t* name, const wchar_t* type) const {
+        const HRSRC found = FindResourceW(program_, name, type);
+        if (!found) return {};
+        const auto* data = static_cast<const char*>(LockResource(LoadResource(program_, found)));
+        return {data, SizeofResource(program_, found)};
+    }
+
+    HMODULE program_ = nullptr;
+};
+
+TEST_F(ProgramResources, OneIconOf32By32In256Colours) {
+    const std::string group = Resource(L"MAINICON", RT_GROUP_ICON);
+    ASSERT_GE(group.size(), 6u + 14u) << "no MAINICON";
+    const auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(group[at]) | static_cast<unsigned char>(group[at + 1]) << 8); };
+    EXPECT_EQ(word(4), 1u) << "images in the icon";
+    EXPECT_EQ(static_cast<unsigned char>(group[6]), 32u);   // width
+    EXPECT_EQ(static_cast<unsigned char>(group[7]), 32u);   // height
+    EXPECT_EQ(word(6 + 6), 8u) << "bits per pixel";
+}
+
+TEST_F(ProgramResources, ManifestAsksForWhatTheProgramNeeds) {
+    const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
+    for (const char* needed : {"Microsoft.Windows.Common-Controls", "requireAdministrator", "<dpiAware", ">true</dpiAware>",
+                               "<longPathAware", "supportedOS"}) {
+        EXPECT_NE(manifest.find(needed), std::string::npos) << needed;
+    }
+}
+
+TEST_F(ProgramResources, VersionNamesTheProduct) {
+    const std::string version = Resource(MAKEINTRESOURCEW(1), RT_VERSION);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(version.data()), version.size() / sizeof(wchar_t));
+    EXPECT_NE(text.find(L"ヴァルテナ　アップデート"), std::wstring::npos);
+    EXPECT_NE(text.find(L"update.exe"), std::wstring::npos);
 }
 
 }  // namespace

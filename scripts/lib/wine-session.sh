@@ -42,9 +42,6 @@ stop_wine_session() {
 use_virtual_desktop() {
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d "$1" /f >/dev/null 2>&1
-  # Under a Japanese locale Wine hands keys to an X input method, which swallows the first key
-  # pressed after the X focus moves; the programs here need no input method.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXIM /t REG_SZ /d N /f >/dev/null 2>&1
   # The desktop that wineboot opened is not a virtual one: start afresh.
   wineserver -k
   wineserver -p

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,15 @@ inline std::pair<HWND, HWND> ButtonsOf(HWND form) {
     const auto buttons = ChildrenOfClass(form, L"Button");
     EXPECT_EQ(buttons.size(), 2u);
     return buttons.size() == 2 ? std::pair(buttons[0], buttons[1]) : std::pair<HWND, HWND>();
+}
+
+// Centred on the primary screen in whole pixels, never above or left of it.
+inline bool IsCentredOnScreen(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const LONG left = (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2;
+    const LONG top = (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2;
+    return frame.left == std::max<LONG>(0, left) && frame.top == std::max<LONG>(0, top);
 }
 
 inline bool DrawnAsDefault(HWND button) { return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }

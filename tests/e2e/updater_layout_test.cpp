@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "common/handles.h"
 #include "desktop_input.h"
 #include "updater_fixture.h"
@@ -61,14 +59,6 @@ void ExpectRect(const RECT& actual, const RECT& expected, const char* what) {
     EXPECT_TRUE(EqualRect(&actual, &expected)) << what << ": (" << actual.left << "," << actual.top << ")-(" << actual.right
                                                << "," << actual.bottom << ") instead of (" << expected.left << ","
                                                << expected.top << ")-(" << expected.right << "," << expected.bottom << ")";
-}
-
-bool IsCentredOnScreen(HWND window) {
-    RECT frame{};
-    GetWindowRect(window, &frame);
-    const LONG left = (GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2;
-    const LONG top = (GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2;
-    return frame.left == std::max<LONG>(0, left) && frame.top == std::max<LONG>(0, top);
 }
 
 void ExpectTexts(HWND form) {

@@ -25,6 +25,7 @@ const KeyCase kKeyCases[] = {
     {"EscapeDoesNothing", {"Escape"}, false, 1},
     {"ShiftEnterDoesNothing", {"shift+Return"}, false, 1},
     {"CtrlEnterDoesNothing", {"ctrl+Return"}, false, 1},
+    {"AltEnterDoesNothing", {"alt+Return"}, false, 1},
     {"TabMovesForward", {"Tab"}, false, 2},
     {"TabWraps", {"Tab", "Tab"}, false, 1},
     {"ShiftTabMovesBack", {"shift+Tab"}, false, 2},
@@ -145,6 +146,7 @@ TEST_P(UpdaterCompletion, EnterUpdatesThenAnyDismissalEnds) {
     ExpectMessageDialog(dialog, kFinished, false);
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), form);
     EXPECT_FALSE(IsWindowEnabled(form)) << "the dialog is not modal";
+    EXPECT_TRUE(IsCentredOnScreen(dialog));
     if (GetParam().dismiss == kDismissCases[0].dismiss) SaveScreenshot(L"completion-dialog");
 
     GetParam().dismiss(dialog);
