@@ -167,6 +167,7 @@ TEST_P(UpdateRunFailure, LeavesTheInstallationAsItWas) {
     ASSERT_TRUE(error) << "the run reported success";
     const std::wstring expected = c.systemCode == ERROR_SUCCESS ? c.message : c.message + L"\n" + SystemErrorText(c.systemCode);
     EXPECT_EQ(error->Message(), expected);
+    EXPECT_EQ(error->SystemCode(), c.systemCode);
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
     for (const auto& [name, content] : FolderContents(folders_.source)) {
         EXPECT_EQ(kNewInstallation.count(name), 1u) << "stray file in the source folder";
