@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "common/handles.h"
 #include "product_key.h"
 #include "window/Unit1.h"
 #include "window/application.h"
@@ -71,9 +72,7 @@ TEST_F(WindowLayer, SystemMenusHoldOnlyTheirCommands) {
 }
 
 TEST_F(WindowLayer, ControlsUseTheWindowFontScaledToTheScreen) {
-    const HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int pixelsPerInch = GetDeviceCaps(WindowDC(nullptr).get(), LOGPIXELSY);
     for (const HWND control : {form_.Label1, form_.Button1, form_.Button2}) {
         LOGFONTW font{};
         ASSERT_TRUE(GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font));
