@@ -91,12 +91,42 @@ TEST_F(UpdateRunTest, WaitsForATargetInUseForAMoment) {
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 
+// An elevated program does not see the drives the user mapped: the message must say more than "not found".
+// Here the current directory's parent folder is renamed away under the run.
+TEST_F(UpdateRunTest, SaysWhyTheSourceFolderCannotBeSeen) {
+    const std::wstring parent = folders_.source + L"\\ドライブ";
+    const std::wstring current = parent + L"\\アップデート";
+    ASSERT_TRUE(CreateDirectoryW(parent.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(current.c_str(), nullptr));
+    std::optional<AppError> error;
+    {
+        const CurrentDirectoryScope inCurrent(current);
+        ASSERT_TRUE(MoveFileExW(parent.c_str(), (parent + L"2").c_str(), 0)) << GetLastError();
+        try {
+            CopyUpdateFiles();
+        } catch (const AppError& e) {
+            error = e;
+        }
+    }
+
+    ASSERT_TRUE(error) << "the run reported success";
+    EXPECT_EQ(error->Message(), L"'SCR.ifx' が見つかりません\n" + SystemErrorText(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+}
+
 struct FailureCase {
     const char* name;
     UniqueFile (*arrange)(const Folders&);  // returns a file it keeps open during the run, if any
     std::wstring message;                   // the first line
     DWORD systemCode;                       // the cause told on the second line; none when ERROR_SUCCESS
+    const wchar_t* planted = nullptr;       // a folder that arrange put into the installation folder
 };
+
+UniqueFile PlantFolder(const std::wstring& path) {
+    EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << GetLastError();
+    return UniqueFile();
+}
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
@@ -149,6 +179,11 @@ const FailureCase kFailureCases[] = {
          return UniqueFile();
      },
      L"'MSG.dat' のコピーに失敗しました", ERROR_ACCESS_DENIED},
+    // Names that someone else holds are never written through, nor taken away.
+    {"StagingNameIsAFolder", [](const Folders& f) { return PlantFolder(f.install + L"\\SCR.ifx.~new"); },
+     L"'SCR.ifx' のコピーに失敗しました", ERROR_FILE_EXISTS, L"SCR.ifx.~new"},
+    {"BackupNameIsAFolder", [](const Folders& f) { return PlantFolder(f.install + L"\\MSG.dat.~old"); },
+     L"'MSG.dat' のコピーに失敗しました", ERROR_ALREADY_EXISTS, L"MSG.dat.~old"},
 };
 
 class UpdateRunFailure : public UpdateRunTest, public testing::WithParamInterface<FailureCase> {};
@@ -168,7 +203,9 @@ TEST_P(UpdateRunFailure, LeavesTheInstallationAsItWas) {
     const std::wstring expected = c.systemCode == ERROR_SUCCESS ? c.message : c.message + L"\n" + SystemErrorText(c.systemCode);
     EXPECT_EQ(error->Message(), expected);
     EXPECT_EQ(error->SystemCode(), c.systemCode);
-    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+    Contents unchanged = kOldInstallation;
+    if (c.planted) unchanged[c.planted] = "<folder>";
+    EXPECT_EQ(FolderContents(folders_.install), unchanged);
     for (const auto& [name, content] : FolderContents(folders_.source)) {
         EXPECT_EQ(kNewInstallation.count(name), 1u) << "stray file in the source folder";
     }

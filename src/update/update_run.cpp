@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/app_error.h"
+#include "common/system_message.h"
 #include "update/install_path.h"
 #include "update/source_folder.h"
 #include "update/staged_replacement.h"
@@ -14,9 +15,17 @@ namespace {
 
 constexpr std::wstring_view kUpdateFiles[] = {L"SCR.ifx", L"MSG.dat"};
 
-bool IsFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+// A file that is simply absent is named; one that cannot be seen for another reason (the update folder on a
+// drive that this elevated program does not see, say) is named with the system's reason on a second line.
+void CheckSourceFile(const std::wstring& folder, std::wstring_view name) {
+    const std::wstring missing = L"'" + std::wstring(name) + L"' が見つかりません";
+    const DWORD attributes = GetFileAttributesW((folder + std::wstring(name)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) throw EUpdateError(missing);
+        throw EUpdateError(missing + L"\n" + SystemErrorText(error), error);
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw EUpdateError(missing);
 }
 
 }  // namespace
@@ -26,8 +35,6 @@ void CopyUpdateFiles() {
     const std::wstring installPath = ReadInstallPath();
     if (installPath.empty()) throw EUpdateError(L"インストール先が見つかりません");
 
-    for (const std::wstring_view name : kUpdateFiles) {
-        if (!IsFile(sourceFolder + std::wstring(name))) throw EUpdateError(L"'" + std::wstring(name) + L"' が見つかりません");
-    }
+    for (const std::wstring_view name : kUpdateFiles) CheckSourceFile(sourceFolder, name);
     ReplaceAsOne(sourceFolder, installPath + L"\\", kUpdateFiles);
 }

@@ -1,0 +1,66 @@
+#include "update/installation_lock.h"
+
+#include <cstdint>
+#include <cwchar>
+
+#include "common/app_error.h"
+#include "common/system_message.h"
+
+namespace {
+
+constexpr wchar_t kBusyMessage[] = L"別のアップデートが実行中のため、アップデートできませんでした";
+
+// The folder as the file system compares it: full, without trailing separators, in upper case.
+std::wstring ComparableFolder(const std::wstring& folder) {
+    std::wstring full(GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    full.resize(length < full.size() ? length : 0);
+    if (full.empty()) full = folder;
+    while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    // File names compare by an invariant upper case, not by the user's locale.
+    const int upperLength = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(), static_cast<int>(full.size()),
+                                          nullptr, 0, nullptr, nullptr, 0);
+    std::wstring upper(upperLength, L'\0');
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(), static_cast<int>(full.size()), upper.data(),
+                  upperLength, nullptr, nullptr, 0);
+    return upper;
+}
+
+// A mutex name is at most MAX_PATH characters and holds no "\" after its namespace: name the folder by a hash.
+uint64_t Fnv1a64(const std::wstring& text) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const wchar_t c : text) {
+        hash = (hash ^ static_cast<uint16_t>(c)) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::wstring InstallationLockName(const std::wstring& folder) {
+    wchar_t hex[17];
+    swprintf(hex, std::size(hex), L"%016llx", static_cast<unsigned long long>(Fnv1a64(ComparableFolder(folder))));
+    // Global: runs in two users' sessions on one machine must not meet either.
+    return std::wstring(L"Global\\ZERMIK-update-") + hex;
+}
+
+InstallationLock::InstallationLock(const std::wstring& folder, DWORD maxWaitMs)
+    : mutex_(CreateMutexW(nullptr, FALSE, InstallationLockName(folder).c_str())) {
+    if (!mutex_) {
+        const DWORD error = GetLastError();
+        throw EUpdateError(std::wstring(kBusyMessage) + L"\n" + SystemErrorText(error), error);
+    }
+    switch (WaitForSingleObject(mutex_.get(), maxWaitMs)) {
+    case WAIT_OBJECT_0:
+    case WAIT_ABANDONED:  // a killed run; what it left is cleaned up next
+        return;
+    case WAIT_TIMEOUT:
+        throw EUpdateError(kBusyMessage, ERROR_TIMEOUT);
+    default: {
+        const DWORD error = GetLastError();
+        throw EUpdateError(std::wstring(kBusyMessage) + L"\n" + SystemErrorText(error), error);
+    }
+    }
+}
+
+InstallationLock::~InstallationLock() { ReleaseMutex(mutex_.get()); }

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include "common/app_error.h"
+#include "common/handles.h"
+#include "common/system_message.h"
+#include "installation.h"
+#include "update/staged_replacement.h"
+
+namespace {
+
+constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
+
+// The run's error, or nothing when it succeeded.
+std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& seams = {}) {
+    try {
+        ReplaceAsOne(folders.source + L"\\", folders.install + L"\\", kNames, seams);
+        return std::nullopt;
+    } catch (const AppError& e) {
+        return e;
+    }
+}
+
+std::wstring CopyFailure(const wchar_t* name, DWORD error) {
+    return L"'" + std::wstring(name) + L"' のコピーに失敗しました\n" + SystemErrorText(error);
+}
+
+class StagedReplacementTest : public testing::Test {
+protected:
+    Installation installation_;
+    const Folders& folders_ = installation_.folders();
+};
+
+struct ReappearingNameCase {
+    const char* name;
+    const wchar_t* planted;  // put into the installation folder after the clean-up of leftovers
+    const wchar_t* failingFile;
+    DWORD systemCode;
+};
+
+void PrintTo(const ReappearingNameCase& c, std::ostream* out) { *out << c.name; }
+
+const ReappearingNameCase kReappearingNames[] = {
+    {"Staging", L"SCR.ifx.~new", L"SCR.ifx", ERROR_FILE_EXISTS},
+    {"Backup", L"MSG.dat.~old", L"MSG.dat", ERROR_ALREADY_EXISTS},
+};
+
+class ReappearingName : public StagedReplacementTest, public testing::WithParamInterface<ReappearingNameCase> {};
+
+TEST_P(ReappearingName, IsNeitherWrittenThroughNorRemoved) {
+    const ReappearingNameCase& c = GetParam();
+    const std::wstring planted = folders_.install + L"\\" + c.planted;
+    ReplacementSeams seams;
+    seams.afterCleanup = [&] { WriteWholeFile(planted, "someone else's"); };
+
+    const auto error = Replace(folders_, seams);
+
+    ASSERT_TRUE(error) << "the run reported success";
+    EXPECT_EQ(error->Message(), CopyFailure(c.failingFile, c.systemCode));
+    Contents unchanged = kOldInstallation;
+    unchanged[c.planted] = "someone else's";
+    EXPECT_EQ(FolderContents(folders_.install), unchanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReappearingName, testing::ValuesIn(kReappearingNames),
+                         [](const testing::TestParamInfo<ReappearingNameCase>& info) { return info.param.name; });
+
+// As on FAT32: the installed files are moved aside instead of linked.
+TEST_F(StagedReplacementTest, WithoutHardLinksReplacesBoth) {
+    ReplacementSeams fat;
+    fat.hardLinksUnsupported = true;
+
+    const auto error = Replace(folders_, fat);
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+TEST_F(StagedReplacementTest, WithoutHardLinksPutsTheFirstBackWhenTheSecondFails) {
+    ReplacementSeams fat;
+    fat.hardLinksUnsupported = true;
+    SetReadOnly(folders_.install + L"\\MSG.dat");
+
+    const auto error = Replace(folders_, fat);
+
+    ASSERT_TRUE(error) << "the run reported success";
+    EXPECT_EQ(error->Message(), CopyFailure(L"MSG.dat", ERROR_ACCESS_DENIED));
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+}
+
+// Without hard links a run killed between its two renames leaves the installed file under the backup name.
+TEST_F(StagedReplacementTest, PutsBackAFileThatAKilledRunMovedAside) {
+    const std::wstring target = folders_.install + L"\\SCR.ifx";
+    ASSERT_TRUE(MoveFileExW(target.c_str(), (target + L".~old").c_str(), 0));
+    WriteWholeFile(target + L".~new", "torn");
+    const std::wstring secondSource = folders_.source + L"\\MSG.dat";
+    ASSERT_TRUE(DeleteFileW(secondSource.c_str()));
+
+    ASSERT_TRUE(Replace(folders_)) << "the run reported success without MSG.dat";
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation) << "a run that fails must still put it back";
+
+    WriteWholeFile(secondSource, kNewInstallation.at(L"MSG.dat"));
+    ASSERT_FALSE(Replace(folders_));
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+// Two runs started together on one installation: the second waits for the first, and both succeed.
+TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
+    const UniqueKernelHandle firstIsIn(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<bool> firstInside = false;
+    ReplacementSeams first;
+    first.afterCleanup = [&] {
+        firstInside = true;
+        SetEvent(firstIsIn.get());
+        // Give the second run every chance to meet this one.
+        Sleep(300);
+        firstInside = false;
+    };
+    ReplacementSeams second;
+    second.afterCleanup = [&] { EXPECT_FALSE(firstInside) << "the second run went in while the first was inside"; };
+    std::optional<AppError> firstError;
+    std::optional<AppError> secondError;
+
+    std::thread firstRun([&] { firstError = Replace(folders_, first); });
+    ASSERT_EQ(WaitForSingleObject(firstIsIn.get(), 10000), WAIT_OBJECT_0);
+    std::thread secondRun([&] { secondError = Replace(folders_, second); });
+    firstRun.join();
+    secondRun.join();
+
+    EXPECT_FALSE(firstError) << testing::PrintToString(firstError->Message());
+    EXPECT_FALSE(secondError) << testing::PrintToString(secondError->Message());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring program(path, length);
+    return program.substr(0, program.rfind(L'\\'));
+}
+
+// A run in a process of its own, that is killed at a chosen moment after it starts replacing.
+class ReplacementProcess {
+public:
+    ReplacementProcess(const Folders& folders, const std::wstring& startedEvent) {
+        std::wstring commandLine = L"\"" + ProgramFolder() + L"\\replace_files_helper.exe\" \"" + folders.source + L"\\\\\" \"" +
+                                   folders.install + L"\\\\\" " + startedEvent;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION started{};
+        EXPECT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &started))
+            << GetLastError();
+        process_ = UniqueKernelHandle(started.hProcess);
+        const UniqueKernelHandle thread(started.hThread);
+    }
+
+    void Kill() const {
+        TerminateProcess(process_.get(), 1);
+        WaitForSingleObject(process_.get(), INFINITE);
+    }
+    DWORD WaitForExit() const {
+        WaitForSingleObject(process_.get(), 60000);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process_.get(), &code);
+        return code;
+    }
+
+private:
+    UniqueKernelHandle process_;
+};
+
+std::string Describe(const std::string& content, const std::string& oldContent, const std::string& newContent) {
+    if (content == oldContent) return "old";
+    if (content == newContent) return "new";
+    return "torn (" + std::to_string(content.size()) + " bytes)";
+}
+
+// The promise to the user: killed at any moment, a run leaves every installed file whole, old or new, and
+// the next run finishes the update and leaves nothing behind.
+TEST_F(StagedReplacementTest, KilledAtAnyMomentLeavesEveryFileWhole) {
+    constexpr size_t kFileBytes = 8 * 1024 * 1024;
+    constexpr int kKills = 30;
+    Contents oldFiles;
+    Contents newFiles;
+    for (const std::wstring_view name : kNames) {
+        const std::string label(name.begin(), name.end());  // the names are ASCII
+        oldFiles[std::wstring(name)] = std::string(kFileBytes, 'o') + "old " + label;
+        newFiles[std::wstring(name)] = std::string(kFileBytes, 'n') + "new " + label;
+        WriteWholeFile(folders_.source + L"\\" + std::wstring(name), newFiles[std::wstring(name)]);
+    }
+    const auto installOld = [&] {
+        for (const auto& [name, content] : oldFiles) WriteWholeFile(folders_.install + L"\\" + name, content);
+    };
+    const std::wstring eventName = L"Local\\updater-kill-test-" + std::to_wstring(GetCurrentProcessId());
+    const UniqueKernelHandle started(CreateEventW(nullptr, FALSE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(started);
+
+    // How long one whole run takes here, from its start: the kills fall anywhere in it, and a little beyond.
+    installOld();
+    const ReplacementProcess whole(folders_, eventName);
+    ASSERT_EQ(WaitForSingleObject(started.get(), 60000), WAIT_OBJECT_0);
+    const ULONGLONG runStart = GetTickCount64();
+    ASSERT_EQ(whole.WaitForExit(), 0u);
+    const auto runMs = static_cast<int>(GetTickCount64() - runStart);
+    ASSERT_EQ(FolderContents(folders_.install), newFiles);
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, runMs + runMs / 5);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", a whole run " + std::to_string(runMs) + " ms");
+    for (int kill = 0; kill < kKills; ++kill) {
+        installOld();
+        const int afterMs = moment(random);
+        SCOPED_TRACE("kill " + std::to_string(kill) + " at " + std::to_string(afterMs) + " ms");
+        const ReplacementProcess run(folders_, eventName);
+        ASSERT_EQ(WaitForSingleObject(started.get(), 60000), WAIT_OBJECT_0);
+        Sleep(afterMs);
+        run.Kill();
+
+        for (const std::wstring_view name : kNames) {
+            const std::string state = Describe(ReadWholeFile(folders_.install + L"\\" + std::wstring(name)),
+                                               oldFiles[std::wstring(name)], newFiles[std::wstring(name)]);
+            EXPECT_TRUE(state == "old" || state == "new") << testing::PrintToString(std::wstring(name)) << " is " << state;
+        }
+        const auto error = Replace(folders_);
+        ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+        ASSERT_TRUE(FolderContents(folders_.install) == newFiles) << "the next run did not finish the update cleanly";
+    }
+}
+
+}  // namespace
