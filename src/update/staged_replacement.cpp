@@ -92,7 +92,10 @@ void Stage(Replacement& file) {
     }
 }
 
-bool CannotLink(DWORD error) { return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED; }
+// FAT32 and exFAT answer ERROR_INVALID_FUNCTION, some network shares ERROR_NOT_SUPPORTED.
+bool CannotLink(DWORD error) {
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_TOO_MANY_LINKS;
+}
 
 // Whether the installed file is there and may be replaced now. The rename over it needs delete access, so ask
 // for that first, and only that: a file in use then fails the run before a second name for it exists that
@@ -115,11 +118,14 @@ bool TargetReplaceable(const Replacement& file) {
 // system has no hard links, the installed file itself is renamed to the backup name; the target is then
 // missing until the next rename, and a run killed in between has it put back by the next run's clean-up.
 void KeepOldContent(Replacement& file, const ReplacementSeams& seams) {
-    if (!seams.hardLinksUnsupported && CreateHardLinkW(file.backup.c_str(), file.target.c_str(), nullptr)) {
-        file.targetExisted = file.backupCreated = true;
-        return;
+    if (!seams.hardLinksUnsupported) {
+        if (CreateHardLinkW(file.backup.c_str(), file.target.c_str(), nullptr)) {
+            file.targetExisted = file.backupCreated = true;
+            return;
+        }
+        const DWORD error = GetLastError();
+        if (!CannotLink(error)) FailCopy(file, error);
     }
-    if (!seams.hardLinksUnsupported && !CannotLink(GetLastError())) FailCopy(file, GetLastError());
     if (!Rename(file.target, file.backup, 0)) FailCopy(file, GetLastError());
     file.targetExisted = file.backupCreated = file.movedAside = true;
 }

@@ -1,0 +1,35 @@
+// Times one update run's replacement of "SCR.ifx" and "MSG.dat" from inside the process, so that Wine's
+// start is not counted. Arguments: the source folder and the target folder, each ending in "\".
+// Prints the milliseconds the replacement took and the process's peak working set in bytes.
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string_view>
+
+#include "common/app_error.h"
+#include "update/staged_replacement.h"
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        std::fwprintf(stderr, L"usage: replace_bench SOURCE\\ TARGET\\\n");
+        return 2;
+    }
+    constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        ReplaceAsOne(argv[1], argv[2], kNames);
+    } catch (const AppError& e) {
+        std::fwprintf(stderr, L"update run failed: %ls\n", e.Message().c_str());
+        return 1;
+    }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof(memory);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory))) return 1;
+    std::printf("%.1f %zu\n", elapsed.count(), static_cast<size_t>(memory.PeakWorkingSetSize));
+    return 0;
+}
