@@ -26,6 +26,9 @@ make_prefix() {
   mkdir -p "$WINEPREFIX"
   wineserver -p
   wine wineboot -i >/dev/null 2>&1
+  # The virtual desktop draws the caption buttons with Marlett, which a new prefix here lacks (an "r"
+  # stands in for the close box's cross); Wine's own copy comes with fonts-wine.
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   # "ＭＳ Ｐゴシック" is not on this machine; IPAPGothic is its metric-compatible stand-in.
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /t REG_SZ /d IPAPGothic /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /t REG_SZ /d IPAPGothic /f >/dev/null 2>&1
