@@ -87,3 +87,17 @@ prepare_i386_runtime() {
   i386_register_binfmt
   i386_build_root
 }
+
+# Mounts what Wine in the root needs of this machine (the kernel's views, devices, a /dev/shm of its own,
+# the X socket and the project folder at the same path) and puts the root's wine first in PATH. Call it
+# from the project folder, in a mount namespace of its own (unshare --mount), so the mounts end with it.
+use_i386_root() {
+  mount -t proc proc "$I386_ROOT/proc"
+  mount --rbind /sys "$I386_ROOT/sys"
+  mount --rbind /dev "$I386_ROOT/dev"
+  mount -t tmpfs shm "$I386_ROOT/dev/shm"
+  mkdir -p /tmp/.X11-unix "$I386_ROOT/tmp/.X11-unix" "$I386_ROOT$PWD"
+  mount --bind /tmp/.X11-unix "$I386_ROOT/tmp/.X11-unix"
+  mount --bind "$PWD" "$I386_ROOT$PWD"
+  export PATH="$PWD/scripts/lib/i386-root:$PATH"
+}
