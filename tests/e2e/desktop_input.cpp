@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "common/handles.h"
@@ -50,7 +51,14 @@ POINT CloseBoxOf(HWND window) {
     return {frame.right - border - button / 2, titleBar.rcTitleBar.top + (titleBar.rcTitleBar.bottom - titleBar.rcTitleBar.top) / 2};
 }
 
-void SaveScreenshot(const std::wstring& name) {
+namespace {
+
+struct ScreenImage {
+    BITMAPINFOHEADER header{};
+    std::string bits;
+};
+
+ScreenImage CaptureScreen() {
     const int width = GetSystemMetrics(SM_CXSCREEN);
     const int height = GetSystemMetrics(SM_CYSCREEN);
     const WindowDC screen(nullptr);
@@ -58,13 +66,41 @@ void SaveScreenshot(const std::wstring& name) {
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     const UniqueGdiObject bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    ASSERT_TRUE(bitmap);
+    EXPECT_TRUE(bitmap);
+    if (!bitmap) return {};
     {
         const UniqueHandle<MemoryDcTraits> memory(CreateCompatibleDC(screen.get()));
         const SelectedObject selected(memory.get(), bitmap.get());
-        ASSERT_TRUE(BitBlt(memory.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY));
+        EXPECT_TRUE(BitBlt(memory.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY));
     }
-    const DWORD imageBytes = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    const size_t imageBytes = static_cast<size_t>(((width * 3 + 3) & ~3) * height);
+    return {info.bmiHeader, std::string(static_cast<const char*>(bits), imageBytes)};
+}
+
+// Whether window and its controls have nothing left to paint.
+bool Painted(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) return false;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SaveScreenshot(const std::wstring& name, HWND shown) {
+    // A slow program may be seen before it has painted: wait until it has, and the screen stays the same.
+    ScreenImage image;
+    const bool settled = WaitUntil([&] {
+        if (!Painted(shown)) return false;
+        ScreenImage next = CaptureScreen();
+        const bool same = next.bits == image.bits;
+        image = std::move(next);
+        return same;
+    }, 10s);
+    EXPECT_TRUE(settled) << "the screen did not settle";
+    const BITMAPINFOHEADER& header = image.header;
+    const DWORD imageBytes = static_cast<DWORD>(image.bits.size());
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;  // "BM"
     file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
@@ -74,7 +110,7 @@ void SaveScreenshot(const std::wstring& name) {
     CreateDirectoryW(folder.c_str(), nullptr);
     std::ofstream out(std::filesystem::path(folder + L"\\" + name + L".bmp"), std::ios::binary);
     out.write(reinterpret_cast<const char*>(&file), sizeof(file));
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
-    out.write(static_cast<const char*>(bits), imageBytes);
+    out.write(reinterpret_cast<const char*>(&header), sizeof(header));
+    out.write(image.bits.data(), imageBytes);
     EXPECT_TRUE(out.good());
 }

@@ -14,5 +14,5 @@ void ClickAt(POINT point);
 // The middle of a top-level window's close box.
 POINT CloseBoxOf(HWND window);
 
-// Saves the whole screen as build\artifacts\name.bmp.
-void SaveScreenshot(const std::wstring& name);
+// Saves the whole screen as build\artifacts\name.bmp, once shown and its controls have painted themselves.
+void SaveScreenshot(const std::wstring& name, HWND shown);

@@ -79,7 +79,7 @@ TEST_P(UpdaterLayout, MatchesTheDesignScaledToTheFont) {
     const RunningUpdater updater(Options());
     const HWND form = WaitForReadyForm(updater);
     ASSERT_TRUE(form);
-    SaveScreenshot(L"window-" + std::to_wstring(pixelsPerInch) + L"dpi");
+    SaveScreenshot(L"window-" + std::to_wstring(pixelsPerInch) + L"dpi", form);
 
     ExpectTexts(form);
     const ExpectedLayout expected = ExpectedLayoutAt(pixelsPerInch);

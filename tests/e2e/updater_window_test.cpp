@@ -147,7 +147,7 @@ TEST_P(UpdaterCompletion, EnterUpdatesThenAnyDismissalEnds) {
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), form);
     EXPECT_FALSE(IsWindowEnabled(form)) << "the dialog is not modal";
     EXPECT_TRUE(IsCentredOnScreen(dialog));
-    if (GetParam().dismiss == kDismissCases[0].dismiss) SaveScreenshot(L"completion-dialog");
+    if (GetParam().dismiss == kDismissCases[0].dismiss) SaveScreenshot(L"completion-dialog", dialog);
 
     GetParam().dismiss(dialog);
     EXPECT_EQ(updater.WaitForExit(), 0u);
@@ -176,15 +176,16 @@ TEST_F(UpdaterWindow, PathOfWrongTypeIsShownAtStartAndOnUpdate) {
     const HWND atStart = ExpectErrorBox(updater, message);
     ASSERT_TRUE(atStart);
     EXPECT_EQ(updater.FindVisibleWindow(kFormClass), nullptr) << "the window came before the error box";
-    SaveScreenshot(L"error-box-at-start");
+    SaveScreenshot(L"error-box-at-start", atStart);
     PressKeys("Return");
 
     const HWND form = WaitForReadyForm(updater);
     ASSERT_TRUE(form);
     PressKeys("Return");
-    ASSERT_TRUE(ExpectErrorBox(updater, message));
+    const HWND onUpdate = ExpectErrorBox(updater, message);
+    ASSERT_TRUE(onUpdate);
     EXPECT_FALSE(IsWindowEnabled(form)) << "the window is not disabled under the error box";
-    SaveScreenshot(L"error-box-on-update");
+    SaveScreenshot(L"error-box-on-update", onUpdate);
     PressKeys("Return");
 
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(form) && FocusIn(form) == ButtonsOf(form).first; }))
