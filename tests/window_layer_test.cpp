@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <set>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/error_box.h"
+#include "version.h"
 #include "window/texts.h"
 
 namespace {
@@ -133,6 +137,39 @@ TEST_F(ProgramResources, VersionNamesTheProduct) {
     const std::wstring text(reinterpret_cast<const wchar_t*>(version.data()), version.size() / sizeof(wchar_t));
     EXPECT_NE(text.find(L"ヴァルテナ　アップデート"), std::wstring::npos);
     EXPECT_NE(text.find(L"update.exe"), std::wstring::npos);
+}
+
+// The project's version, written once, reaches the version resource's numbers and strings and the manifest.
+TEST_F(ProgramResources, VersionIsTheProjectVersion) {
+    const std::string projectVersion = UPDATER_VERSION_TEXT;
+    unsigned parts[4] = {};
+    ASSERT_EQ(std::sscanf(projectVersion.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]), 4);
+    const DWORD high = parts[0] << 16 | parts[1];
+    const DWORD low = parts[2] << 16 | parts[3];
+
+    const std::string version = Resource(MAKEINTRESOURCEW(1), RT_VERSION);
+    const size_t fixedAt = version.find(std::string("\xBD\x04\xEF\xFE", 4));
+    ASSERT_NE(fixedAt, std::string::npos) << "no VS_FIXEDFILEINFO";
+    VS_FIXEDFILEINFO fixed{};
+    ASSERT_LE(fixedAt + sizeof(fixed), version.size());
+    std::memcpy(&fixed, version.data() + fixedAt, sizeof(fixed));
+    EXPECT_EQ(fixed.dwFileVersionMS, high);
+    EXPECT_EQ(fixed.dwFileVersionLS, low);
+    EXPECT_EQ(fixed.dwProductVersionMS, high);
+    EXPECT_EQ(fixed.dwProductVersionLS, low);
+
+    const std::wstring text(reinterpret_cast<const wchar_t*>(version.data()), version.size() / sizeof(wchar_t));
+    const std::wstring versionText(projectVersion.begin(), projectVersion.end());
+    for (const wchar_t* key : {L"FileVersion", L"ProductVersion"}) {
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::wstring::npos) << testing::PrintToString(std::wstring(key));
+        // The value follows its key's NUL and the padding to a 32-bit boundary.
+        const size_t value = text.find_first_not_of(L'\0', at + std::wcslen(key));
+        EXPECT_EQ(text.substr(value, versionText.size() + 1), versionText + L'\0') << testing::PrintToString(std::wstring(key));
+    }
+
+    const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
+    EXPECT_NE(manifest.find("name=\"Zermik.Valtena.Update\" version=\"" + projectVersion + "\""), std::string::npos);
 }
 
 }  // namespace

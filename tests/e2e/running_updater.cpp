@@ -21,7 +21,7 @@ std::wstring BuildFolder() {
 }
 
 RunningUpdater::RunningUpdater(const LaunchOptions& options) {
-    const std::wstring program = BuildFolder() + L"\\update.exe";
+    const std::wstring program = options.program.empty() ? BuildFolder() + L"\\update.exe" : options.program;
     std::wstring commandLine = L"\"" + program + L"\"";
 
     STARTUPINFOW startup{};

@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 struct LaunchOptions {
     std::wstring currentDirectory;
     int showCommand = SW_SHOWNORMAL;
+    std::wstring program;  // update.exe beside the tests when empty
 };
 
 struct ProcessTraits {

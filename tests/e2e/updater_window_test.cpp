@@ -156,6 +156,22 @@ TEST_P(UpdaterCompletion, EnterUpdatesThenAnyDismissalEnds) {
 INSTANTIATE_TEST_SUITE_P(Cases, UpdaterCompletion, testing::ValuesIn(kDismissCases),
                          [](const testing::TestParamInfo<DismissCase>& info) { return info.param.name; });
 
+// The program as a publisher ships it, signed (scripts/release): the signature changes nothing it does.
+TEST_F(UpdaterWindow, SignedProgramUpdatesAndEnds) {
+    LaunchOptions options = Options();
+    options.program = BuildFolder() + L"\\signed\\update.exe";
+    const RunningUpdater updater(options);
+    ASSERT_TRUE(WaitForReadyForm(updater));
+    PressKeys("Return");
+
+    const HWND dialog = updater.WaitForWindow(kDialogClass);
+    ASSERT_TRUE(dialog) << "no completion dialog";
+    EXPECT_EQ(DialogText(dialog), kFinished);
+    PressKeys("Return");
+    EXPECT_EQ(updater.WaitForExit(), 0u);
+    EXPECT_EQ(Installed(), kNewInstallation);
+}
+
 // ---- Errors ----
 
 // Waits for the error box and checks it shows message, as the application shows errors.

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# scripts/release with a publisher's certificate (a throwaway self-signed one): the program it writes
+# carries a valid SHA-256 Authenticode signature of that certificate over the whole file, and
+# SHA256SUMS matches it, and without the signature it is the unsigned program. Without a certificate it
+# says, in one line, that the program is unsigned.
+# Usage: check_release_signing.sh PROJECT_FOLDER
+set -euo pipefail
+cd "$1"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+source "$1/tests/test_certificate.sh"
+make_test_certificate "$scratch"
+
+SIGN_PFX="$scratch/publisher.pfx" SIGN_PASSWORD="$TEST_CERTIFICATE_PASSWORD" scripts/release >"$scratch/signed.txt"
+cat "$scratch/signed.txt"
+grep -q '^release: signed with' "$scratch/signed.txt" || { echo "not reported as signed"; exit 1; }
+(cd dist && sha256sum -c SHA256SUMS)
+
+osslsigncode verify -CAfile "$scratch/publisher.pem" -in dist/update.exe >"$scratch/verify.txt" 2>&1 ||
+  { cat "$scratch/verify.txt"; echo "the signature does not verify"; exit 1; }
+grep -q 'Message digest algorithm *: SHA256' "$scratch/verify.txt" || { cat "$scratch/verify.txt"; echo "not SHA-256"; exit 1; }
+grep -q 'Subject: /CN=Updater Test Publisher' "$scratch/verify.txt" || { cat "$scratch/verify.txt"; echo "not our certificate"; exit 1; }
+
+cp dist/update.exe "$scratch/signed.exe"
+
+# One byte of the program changed: the signature no longer holds.
+cp dist/update.exe "$scratch/tampered.exe"
+printf '\x90' | dd of="$scratch/tampered.exe" bs=1 seek=4096 conv=notrunc status=none
+if osslsigncode verify -CAfile "$scratch/publisher.pem" -in "$scratch/tampered.exe" >/dev/null 2>&1; then
+  echo "a changed program still verifies: the signature does not cover the file"
+  exit 1
+fi
+
+scripts/release >"$scratch/unsigned.txt"
+cat "$scratch/unsigned.txt"
+[ "$(grep -c 'unsigned' "$scratch/unsigned.txt")" = 1 ] || { echo "no one-line note that it is unsigned"; exit 1; }
+osslsigncode verify -in dist/update.exe >/dev/null 2>&1 && { echo "the unsigned program has a signature"; exit 1; }
+
+# How a user checks a signed download against the sources (README): without its signature, it is the
+# unsigned program byte for byte.
+osslsigncode remove-signature -in "$scratch/signed.exe" -out "$scratch/signature-removed.exe" >/dev/null
+cmp "$scratch/signature-removed.exe" dist/update.exe || { echo "the signed program is not the unsigned one plus a signature"; exit 1; }
+echo "signed, verified, and unsigned without a certificate"
