@@ -27,9 +27,9 @@ void RunXdotool(const std::string& arguments) {
     ASSERT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\xdotool", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                &startup, &started))
         << "cannot run xdotool: " << GetLastError();
-    WaitForSingleObject(started.hProcess, 10000);
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    const UniqueKernelHandle process(started.hProcess);
+    const UniqueKernelHandle thread(started.hThread);
+    WaitForSingleObject(process.get(), 10000);
     // Let the program read the input before anything looks at its state.
     std::this_thread::sleep_for(150ms);
 }

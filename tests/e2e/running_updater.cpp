@@ -33,8 +33,8 @@ RunningUpdater::RunningUpdater(const LaunchOptions& options) {
                                    options.currentDirectory.c_str(), &startup, &started);
     EXPECT_TRUE(ok) << "cannot start update.exe: " << GetLastError();
     if (!ok) return;
-    CloseHandle(started.hThread);
-    process_ = UniqueHandle<ProcessTraits>(started.hProcess);
+    const UniqueKernelHandle thread(started.hThread);
+    process_ = UniqueKernelHandle(started.hProcess);
     processId_ = started.dwProcessId;
 }
 

@@ -18,12 +18,6 @@ struct LaunchOptions {
     std::wstring program;  // update.exe beside the tests when empty
 };
 
-struct ProcessTraits {
-    using Handle = HANDLE;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { CloseHandle(h); }
-};
-
 // update.exe, started as a user would start it; killed at the end if still running.
 class RunningUpdater {
 public:
@@ -43,7 +37,7 @@ public:
 private:
     std::vector<HWND> TopLevelWindows() const;
 
-    UniqueHandle<ProcessTraits> process_;
+    UniqueKernelHandle process_;
     DWORD processId_ = 0;
 };
 
