@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "build_folder.h"
 #include "common/app_error.h"
 #include "common/handles.h"
 #include "common/system_message.h"
@@ -138,18 +139,11 @@ TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const std::wstring program(path, length);
-    return program.substr(0, program.rfind(L'\\'));
-}
-
 // A run in a process of its own, that is killed at a chosen moment after it starts replacing.
 class ReplacementProcess {
 public:
     ReplacementProcess(const Folders& folders, const std::wstring& startedEvent) {
-        std::wstring commandLine = L"\"" + ProgramFolder() + L"\\replace_files_helper.exe\" \"" + folders.source + L"\\\\\" \"" +
+        std::wstring commandLine = L"\"" + BuildFolder() + L"\\replace_files_helper.exe\" \"" + folders.source + L"\\\\\" \"" +
                                    folders.install + L"\\\\\" " + startedEvent;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "build_folder.h"
 #include "common/handles.h"
 #include "product_key.h"
 #include "window/Unit1.h"
@@ -94,9 +95,7 @@ TEST_F(WindowLayer, ControlsUseTheWindowFontScaledToTheScreen) {
 class ProgramResources : public testing::Test {
 protected:
     void SetUp() override {
-        wchar_t path[MAX_PATH];
-        const std::wstring self(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
-        program_ = LoadLibraryExW((self.substr(0, self.find_last_of(L'\\')) + L"\\update.exe").c_str(), nullptr,
+        program_ = LoadLibraryExW((BuildFolder() + L"\\update.exe").c_str(), nullptr,
                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_TRUE(program_) << GetLastError();
     }

@@ -13,13 +13,6 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
 
 }  // namespace
 
-std::wstring BuildFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 RunningUpdater::RunningUpdater(const LaunchOptions& options) {
     const std::wstring program = options.program.empty() ? BuildFolder() + L"\\update.exe" : options.program;
     std::wstring commandLine = L"\"" + program + L"\"";

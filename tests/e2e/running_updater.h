@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build_folder.h"
 #include "common/handles.h"
 
 using namespace std::chrono_literals;
@@ -55,5 +56,3 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
 std::wstring DialogText(HWND dialog);
 bool DialogHasIcon(HWND dialog);
 
-// The folder update.exe and the test programs are built into.
-std::wstring BuildFolder();
