@@ -1,5 +1,5 @@
-// Times one update run's replacement of "SCR.ifx" and "MSG.dat" from inside the process, so that Wine's
-// start is not counted. Arguments: the source folder and the target folder, each ending in "\".
+// Times one update run of "SCR.ifx" and "MSG.dat" (lock, repair, checks, replacement) from inside the
+// process, so that Wine's start is not counted. Arguments: the source folder and the target folder, each ending in "\".
 // Prints the milliseconds the replacement took and the process's peak working set in bytes.
 #include <windows.h>
 
@@ -7,20 +7,18 @@
 
 #include <chrono>
 #include <cstdio>
-#include <string_view>
 
 #include "common/app_error.h"
-#include "update/staged_replacement.h"
+#include "update/update_run.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
         std::fwprintf(stderr, L"usage: replace_bench SOURCE\\ TARGET\\\n");
         return 2;
     }
-    constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
     const auto start = std::chrono::steady_clock::now();
     try {
-        ReplaceAsOne(argv[1], argv[2], kNames);
+        InstallUpdate(argv[1], argv[2]);
     } catch (const AppError& e) {
         std::fwprintf(stderr, L"update run failed: %ls\n", e.Message().c_str());
         return 1;

@@ -12,7 +12,7 @@
 #include "common/handles.h"
 #include "common/system_message.h"
 #include "installation.h"
-#include "update/staged_replacement.h"
+#include "update/update_run.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
 // The run's error, or nothing when it succeeded.
 std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& seams = {}) {
     try {
-        ReplaceAsOne(folders.source + L"\\", folders.install + L"\\", kNames, seams);
+        InstallUpdate(folders.source + L"\\", folders.install + L"\\", seams);
         return std::nullopt;
     } catch (const AppError& e) {
         return e;
@@ -40,7 +40,7 @@ protected:
 
 struct ReappearingNameCase {
     const char* name;
-    const wchar_t* planted;  // put into the installation folder after the clean-up of leftovers
+    const wchar_t* planted;  // put into the installation folder after the repair
     const wchar_t* failingFile;
     DWORD systemCode;
 };
@@ -58,7 +58,7 @@ TEST_P(ReappearingName, IsNeitherWrittenThroughNorRemoved) {
     const ReappearingNameCase& c = GetParam();
     const std::wstring planted = folders_.install + L"\\" + c.planted;
     ReplacementSeams seams;
-    seams.afterCleanup = [&] { WriteWholeFile(planted, "someone else's"); };
+    seams.afterRepair = [&] { WriteWholeFile(planted, "someone else's"); };
 
     const auto error = Replace(folders_, seams);
 
@@ -95,28 +95,12 @@ TEST_F(StagedReplacementTest, WithoutHardLinksPutsTheFirstBackWhenTheSecondFails
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
 }
 
-// Without hard links a run killed between its two renames leaves the installed file under the backup name.
-TEST_F(StagedReplacementTest, PutsBackAFileThatAKilledRunMovedAside) {
-    const std::wstring target = folders_.install + L"\\SCR.ifx";
-    ASSERT_TRUE(MoveFileExW(target.c_str(), (target + L".~old").c_str(), 0));
-    WriteWholeFile(target + L".~new", "torn");
-    const std::wstring secondSource = folders_.source + L"\\MSG.dat";
-    ASSERT_TRUE(DeleteFileW(secondSource.c_str()));
-
-    ASSERT_TRUE(Replace(folders_)) << "the run reported success without MSG.dat";
-    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation) << "a run that fails must still put it back";
-
-    WriteWholeFile(secondSource, kNewInstallation.at(L"MSG.dat"));
-    ASSERT_FALSE(Replace(folders_));
-    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
-}
-
 // Two runs started together on one installation: the second waits for the first, and both succeed.
 TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
     const UniqueKernelHandle firstIsIn(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::atomic<bool> firstInside = false;
     ReplacementSeams first;
-    first.afterCleanup = [&] {
+    first.afterRepair = [&] {
         firstInside = true;
         SetEvent(firstIsIn.get());
         // Give the second run every chance to meet this one.
@@ -124,7 +108,7 @@ TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
         firstInside = false;
     };
     ReplacementSeams second;
-    second.afterCleanup = [&] { EXPECT_FALSE(firstInside) << "the second run went in while the first was inside"; };
+    second.afterRepair = [&] { EXPECT_FALSE(firstInside) << "the second run went in while the first was inside"; };
     std::optional<AppError> firstError;
     std::optional<AppError> secondError;
 
@@ -139,12 +123,14 @@ TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 
-// A run in a process of its own, that is killed at a chosen moment after it starts replacing.
+// A run in a process of its own, that is killed at a chosen moment after it starts replacing. With betweenEvent
+// it stops after the first installed file is replaced, sets that event and waits there.
 class ReplacementProcess {
 public:
-    ReplacementProcess(const Folders& folders, const std::wstring& startedEvent) {
+    ReplacementProcess(const Folders& folders, const std::wstring& startedEvent, const std::wstring& betweenEvent = {}) {
         std::wstring commandLine = L"\"" + BuildFolder() + L"\\replace_files_helper.exe\" \"" + folders.source + L"\\\\\" \"" +
                                    folders.install + L"\\\\\" " + startedEvent;
+        if (!betweenEvent.empty()) commandLine += L" " + betweenEvent;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION started{};
@@ -176,11 +162,23 @@ std::string Describe(const std::string& content, const std::string& oldContent, 
     return "torn (" + std::to_string(content.size()) + " bytes)";
 }
 
-// The promise to the user: killed at any moment, a run leaves every installed file whole, old or new, and
-// the next run finishes the update and leaves nothing behind.
+// Each file of an installation, and what it holds.
+std::string Describe(const Contents& installation, const Contents& oldFiles, const Contents& newFiles) {
+    std::string description;
+    for (const auto& [name, content] : installation) {
+        description += " " + testing::PrintToString(name) + " ";
+        description += oldFiles.contains(name) ? Describe(content, oldFiles.at(name), newFiles.at(name)) : "(not installed)";
+    }
+    return description;
+}
+
+// The promise to the user: stopped at any moment, a run leaves every installed file whole, old or new; the next
+// start of an update, even one that fails at once for want of update files, leaves both files old or both new
+// and nothing of ours beside them; and a run with the update files finishes the update.
 TEST_F(StagedReplacementTest, KilledAtAnyMomentLeavesEveryFileWhole) {
     constexpr size_t kFileBytes = 8 * 1024 * 1024;
     constexpr int kKills = 30;
+    constexpr int kKillsBetweenReplacements = 5;
     Contents oldFiles;
     Contents newFiles;
     for (const std::wstring_view name : kNames) {
@@ -195,6 +193,10 @@ TEST_F(StagedReplacementTest, KilledAtAnyMomentLeavesEveryFileWhole) {
     const std::wstring eventName = L"Local\\updater-kill-test-" + std::to_wstring(GetCurrentProcessId());
     const UniqueKernelHandle started(CreateEventW(nullptr, FALSE, FALSE, eventName.c_str()));
     ASSERT_TRUE(started);
+    const std::wstring betweenName = eventName + L"-between";
+    const UniqueKernelHandle between(CreateEventW(nullptr, FALSE, FALSE, betweenName.c_str()));
+    ASSERT_TRUE(between);
+    const ScratchFolder emptySource;
 
     // How long one whole run takes here, from its start: the kills fall anywhere in it, and a little beyond.
     installOld();
@@ -209,19 +211,36 @@ TEST_F(StagedReplacementTest, KilledAtAnyMomentLeavesEveryFileWhole) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(0, runMs + runMs / 5);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", a whole run " + std::to_string(runMs) + " ms");
-    for (int kill = 0; kill < kKills; ++kill) {
+    for (int kill = 0; kill < kKills + kKillsBetweenReplacements; ++kill) {
         installOld();
-        const int afterMs = moment(random);
-        SCOPED_TRACE("kill " + std::to_string(kill) + " at " + std::to_string(afterMs) + " ms");
-        const ReplacementProcess run(folders_, eventName);
-        ASSERT_EQ(WaitForSingleObject(started.get(), 60000), WAIT_OBJECT_0);
-        Sleep(afterMs);
-        run.Kill();
+        const bool betweenReplacements = kill >= kKills;
+        if (betweenReplacements) {
+            SCOPED_TRACE("kill " + std::to_string(kill) + " between the two replacements");
+            const ReplacementProcess run(folders_, eventName, betweenName);
+            ASSERT_EQ(WaitForSingleObject(between.get(), 60000), WAIT_OBJECT_0);
+            run.Kill();
+        } else {
+            const int afterMs = moment(random);
+            SCOPED_TRACE("kill " + std::to_string(kill) + " at " + std::to_string(afterMs) + " ms");
+            const ReplacementProcess run(folders_, eventName);
+            ASSERT_EQ(WaitForSingleObject(started.get(), 60000), WAIT_OBJECT_0);
+            Sleep(afterMs);
+            run.Kill();
+        }
 
         for (const std::wstring_view name : kNames) {
             const std::string state = Describe(ReadWholeFile(folders_.install + L"\\" + std::wstring(name)),
                                                oldFiles[std::wstring(name)], newFiles[std::wstring(name)]);
             EXPECT_TRUE(state == "old" || state == "new") << testing::PrintToString(std::wstring(name)) << " is " << state;
+        }
+        if (betweenReplacements || kill % 2 == 0) {
+            ASSERT_TRUE(Replace({emptySource.Path(), folders_.install})) << "a run without update files succeeded";
+            const Contents repaired = FolderContents(folders_.install);
+            EXPECT_TRUE(repaired == oldFiles || repaired == newFiles)
+                << "after a run without update files, the installation holds:" << Describe(repaired, oldFiles, newFiles);
+            if (betweenReplacements) {
+                EXPECT_TRUE(repaired == oldFiles) << "an unfinished update was not undone";
+            }
         }
         const auto error = Replace(folders_);
         ASSERT_FALSE(error) << testing::PrintToString(error->Message());

@@ -69,14 +69,6 @@ TEST_F(UpdateRunTest, AcceptsTrailingSeparatorInPath) {
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 
-TEST_F(UpdateRunTest, RemovesWhatAKilledRunLeft) {
-    WriteWholeFile(folders_.install + L"\\SCR.ifx.~new", "torn");
-    WriteWholeFile(folders_.install + L"\\MSG.dat.~old", "old MSG");
-
-    ASSERT_FALSE(Run());
-    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
-}
-
 TEST_F(UpdateRunTest, WaitsForATargetInUseForAMoment) {
     UniqueFile held = HoldExclusively(folders_.install + L"\\SCR.ifx");
     std::thread release([&held] {
@@ -114,6 +106,60 @@ TEST_F(UpdateRunTest, SaysWhyTheSourceFolderCannotBeSeen) {
     EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
 }
+
+// What a run stopped part way (killed, or the power lost) leaves in the installation folder, and what the next
+// run leaves there, though it fails at once for want of update files.
+struct InterruptedRunCase {
+    const char* name;
+    Contents left;
+    Contents repaired;
+};
+
+void PrintTo(const InterruptedRunCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kOldScr = kOldInstallation.at(L"SCR.ifx");
+const std::string kOldMsg = kOldInstallation.at(L"MSG.dat");
+const std::string kNewScr = kNewInstallation.at(L"SCR.ifx");
+const std::string kNewMsg = kNewInstallation.at(L"MSG.dat");
+
+const InterruptedRunCase kInterruptedRuns[] = {
+    {"WhileStaging", {{L"SCR.ifx", kOldScr}, {L"MSG.dat", kOldMsg}, {L"SCR.ifx.~new", kNewScr}, {L"MSG.dat.~new", "to"}},
+     kOldInstallation},
+    {"AfterTheFirstReplaced",
+     {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~old", kOldScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
+     kOldInstallation},
+    {"AfterTheSecondKept",
+     {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~old", kOldScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~old", kOldMsg},
+      {L"MSG.dat.~new", kNewMsg}},
+     kOldInstallation},
+    // Without hard links the installed file is moved aside before the new one takes its name.
+    {"WhileTheFirstWasMovedAside", {{L"SCR.ifx.~old", kOldScr}, {L"SCR.ifx.~new", kNewScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
+     kOldInstallation},
+    {"AfterTheFirstAdded", {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~add", ""}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
+     {{L"MSG.dat", kOldMsg}}},
+    {"AfterBothReplaced", {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~old", kOldScr}, {L"MSG.dat", kNewMsg}, {L"MSG.dat.~old", kOldMsg}},
+     kNewInstallation},
+    {"WhileRemovingTheOldContent", {{L"SCR.ifx", kNewScr}, {L"MSG.dat", kNewMsg}, {L"MSG.dat.~old", kOldMsg}},
+     kNewInstallation},
+};
+
+class InterruptedRun : public UpdateRunTest, public testing::WithParamInterface<InterruptedRunCase> {};
+
+TEST_P(InterruptedRun, NextRunLeavesBothOldOrBothNewWhateverItsOutcome) {
+    const InterruptedRunCase& c = GetParam();
+    for (const auto& [name, content] : FolderContents(folders_.install)) DeleteFileW((folders_.install + L"\\" + name).c_str());
+    for (const auto& [name, content] : c.left) WriteWholeFile(folders_.install + L"\\" + name, content);
+    for (const auto& [name, content] : kNewInstallation) DeleteFileW((folders_.source + L"\\" + name).c_str());
+
+    const auto error = Run();
+
+    ASSERT_TRUE(error) << "the run reported success without update files";
+    EXPECT_EQ(error->Message(), L"'SCR.ifx' が見つかりません");
+    EXPECT_EQ(FolderContents(folders_.install), c.repaired);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptedRun, testing::ValuesIn(kInterruptedRuns),
+                         [](const testing::TestParamInfo<InterruptedRunCase>& info) { return info.param.name; });
 
 struct FailureCase {
     const char* name;

@@ -7,59 +7,24 @@
 
 #include "common/app_error.h"
 #include "common/handles.h"
-#include "common/system_message.h"
-#include "update/installation_lock.h"
+#include "update/file_operations.h"
 
 namespace {
 
-constexpr wchar_t kStagedSuffix[] = L".~new";
-constexpr wchar_t kBackupSuffix[] = L".~old";
 // Large enough that the copy costs what the disk costs; small enough that memory stays flat.
 constexpr DWORD kCopyChunkBytes = 1024 * 1024;
-// A virus scanner may hold a freshly written file for a moment: about two seconds of retries in all.
-constexpr int kBusyAttempts = 20;
-constexpr DWORD kBusyRetryDelayMs = 100;
-constexpr DWORD kLockWaitMs = 60 * 1000;
 
-struct Replacement {
-    std::wstring name;
+struct Replacement : InstalledFileNames {
     std::wstring source;
-    std::wstring target;
-    std::wstring staged;  // the new content, beside the target
-    std::wstring backup;  // the old content, kept until every target is replaced
     bool targetExisted = false;
     bool movedAside = false;  // no hard link: the installed file itself was renamed to the backup name
     // What this run made, and so may remove.
     bool stagedCreated = false;
     bool backupCreated = false;
+    bool addedCreated = false;
 };
 
-[[noreturn]] void FailCopy(const Replacement& file, DWORD error) {
-    throw EUpdateError(L"'" + file.name + L"' のコピーに失敗しました\n" + SystemErrorText(error), error);
-}
-
-bool IsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
-
-// Runs attempt until it succeeds or fails for a reason other than a file being in use for a moment.
-// On failure GetLastError() tells why.
-template <typename Attempt>
-bool RetryWhileBusy(Attempt attempt) {
-    for (int tries = 1;; ++tries) {
-        if (attempt()) return true;
-        const DWORD error = GetLastError();
-        if (!IsBusy(error) || tries == kBusyAttempts) {
-            SetLastError(error);
-            return false;
-        }
-        Sleep(kBusyRetryDelayMs);
-    }
-}
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool Rename(const std::wstring& from, const std::wstring& to, DWORD flags) {
-    return RetryWhileBusy([&] { return MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0; });
-}
+[[noreturn]] void FailCopy(const Replacement& file, DWORD error) { ThrowCopyFailure(file.name, error); }
 
 // Writes the source's content under the staging name, as a file that did not exist before, and flushes it
 // once; keeps the last-write time, as CopyFile does.
@@ -92,11 +57,6 @@ void Stage(Replacement& file) {
     }
 }
 
-// FAT32 and exFAT answer ERROR_INVALID_FUNCTION, some network shares ERROR_NOT_SUPPORTED.
-bool CannotLink(DWORD error) {
-    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_TOO_MANY_LINKS;
-}
-
 // Whether the installed file is there and may be replaced now. The rename over it needs delete access, so ask
 // for that first, and only that: a file in use then fails the run before a second name for it exists that
 // could not be removed while the file stays in use.
@@ -114,9 +74,10 @@ bool TargetReplaceable(const Replacement& file) {
 }
 
 // Keeps the installed file's content under the backup name without copying it: a second name for the same
-// file, which the rename of the staged file over the target leaves holding the old content. Where the file
-// system has no hard links, the installed file itself is renamed to the backup name; the target is then
-// missing until the next rename, and a run killed in between has it put back by the next run's clean-up.
+// file, which the rename of the staged file over the target leaves holding the old content. Where the drive
+// refuses the hard link, whatever its reason (FAT32 and exFAT, pooled drives, cloud placeholders), the
+// installed file itself is renamed to the backup name; the target is then missing until the next rename, and
+// a run stopped in between is undone by the next run's repair.
 void KeepOldContent(Replacement& file, const ReplacementSeams& seams) {
     if (!seams.hardLinksUnsupported) {
         if (CreateHardLinkW(file.backup.c_str(), file.target.c_str(), nullptr)) {
@@ -124,10 +85,19 @@ void KeepOldContent(Replacement& file, const ReplacementSeams& seams) {
             return;
         }
         const DWORD error = GetLastError();
-        if (!CannotLink(error)) FailCopy(file, error);
+        if (IsBusy(error)) FailCopy(file, error);
     }
     if (!Rename(file.target, file.backup, 0)) FailCopy(file, GetLastError());
     file.targetExisted = file.backupCreated = file.movedAside = true;
+}
+
+// Marks a target that did not exist, so that a repair after an interruption knows to remove it.
+void MarkAdded(Replacement& file) {
+    const UniqueFile mark(CreateFileW(file.added.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+    if (!mark) FailCopy(file, GetLastError());
+    file.addedCreated = true;
+    if (!FlushFileBuffers(mark.get())) FailCopy(file, GetLastError());
 }
 
 void Commit(Replacement& file, const ReplacementSeams& seams) {
@@ -135,7 +105,11 @@ void Commit(Replacement& file, const ReplacementSeams& seams) {
     const DWORD attributes = GetFileAttributesW(file.target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) FailCopy(file, ERROR_ACCESS_DENIED);
 
-    if (TargetReplaceable(file)) KeepOldContent(file, seams);
+    if (TargetReplaceable(file)) {
+        KeepOldContent(file, seams);
+    } else {
+        MarkAdded(file);
+    }
     if (!Rename(file.staged, file.target, MOVEFILE_REPLACE_EXISTING)) {
         const DWORD error = GetLastError();
         if (file.movedAside && Rename(file.backup, file.target, 0)) file.backupCreated = false;
@@ -144,41 +118,43 @@ void Commit(Replacement& file, const ReplacementSeams& seams) {
     file.stagedCreated = false;
 }
 
-// Puts back what the targets held before. Best effort: the failure that led here is what the user is told.
-void RollBack(std::span<Replacement> committed) {
+// Puts back what the targets held before. Returns false when a target could not be put back: the failure that
+// led here is what the user is told, and the next run's repair finishes the job.
+bool RollBack(std::span<Replacement> committed) {
+    bool complete = true;
     for (auto file = committed.rbegin(); file != committed.rend(); ++file) {
         if (file->targetExisted) {
-            if (Rename(file->backup, file->target, MOVEFILE_REPLACE_EXISTING)) file->backupCreated = false;
-        } else {
-            RetryWhileBusy([&] { return DeleteFileW(file->target.c_str()) != 0; });
+            if (Rename(file->backup, file->target, MOVEFILE_REPLACE_EXISTING)) {
+                file->backupCreated = false;
+            } else {
+                complete = false;
+            }
+        } else if (!DeleteIfPresent(file->target)) {
+            complete = false;
         }
     }
+    return complete;
 }
 
-// Undoes what a killed run left: an installed file moved aside is put back, the rest removed.
-void RemoveLeftovers(std::span<const Replacement> files) {
-    for (const Replacement& file : files) {
-        if (!Exists(file.target) && Exists(file.backup)) Rename(file.backup, file.target, 0);
-        DeleteFileW(file.staged.c_str());
-        DeleteFileW(file.backup.c_str());
-    }
-}
-
-// Removes the files this run made, however it ends.
-class OwnFilesCleanup {
+// Removes the files this run made, however it ends; unless they are what a repair needs.
+class OwnFiles {
 public:
-    explicit OwnFilesCleanup(std::span<const Replacement> files) : files_(files) {}
-    OwnFilesCleanup(const OwnFilesCleanup&) = delete;
-    OwnFilesCleanup& operator=(const OwnFilesCleanup&) = delete;
-    ~OwnFilesCleanup() {
+    explicit OwnFiles(std::span<const Replacement> files) : files_(files) {}
+    OwnFiles(const OwnFiles&) = delete;
+    OwnFiles& operator=(const OwnFiles&) = delete;
+    ~OwnFiles() {
+        if (keep_) return;
         for (const Replacement& file : files_) {
-            if (file.stagedCreated) DeleteFileW(file.staged.c_str());
             if (file.backupCreated) DeleteFileW(file.backup.c_str());
+            if (file.addedCreated) DeleteFileW(file.added.c_str());
+            if (file.stagedCreated) DeleteFileW(file.staged.c_str());
         }
     }
+    void KeepForRepair() { keep_ = true; }
 
 private:
     std::span<const Replacement> files_;
+    bool keep_ = false;
 };
 
 }  // namespace
@@ -187,21 +163,17 @@ void ReplaceAsOne(const std::wstring& sourceFolder, const std::wstring& targetFo
                   std::span<const std::wstring_view> names, const ReplacementSeams& seams) {
     std::vector<Replacement> files;
     for (const std::wstring_view name : names) {
-        const std::wstring target = targetFolder + std::wstring(name);
-        files.push_back({std::wstring(name), sourceFolder + std::wstring(name), target, target + kStagedSuffix,
-                         target + kBackupSuffix});
+        files.push_back({NamesFor(targetFolder, name), sourceFolder + std::wstring(name)});
     }
-    const InstallationLock lock(targetFolder, kLockWaitMs);
-    RemoveLeftovers(files);
-    if (seams.afterCleanup) seams.afterCleanup();
-    const OwnFilesCleanup cleanup(files);
+    OwnFiles ownFiles(files);
 
     for (Replacement& file : files) Stage(file);
     for (size_t i = 0; i < files.size(); ++i) {
+        if (i > 0 && seams.betweenReplacements) seams.betweenReplacements();
         try {
             Commit(files[i], seams);
         } catch (const EUpdateError&) {
-            RollBack(std::span(files).first(i));
+            if (!RollBack(std::span(files).first(i))) ownFiles.KeepForRepair();
             throw;
         }
     }

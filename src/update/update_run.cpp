@@ -2,18 +2,19 @@
 
 #include <windows.h>
 
-#include <string>
 #include <string_view>
 
 #include "common/app_error.h"
 #include "common/system_message.h"
 #include "update/install_path.h"
+#include "update/installation_lock.h"
+#include "update/interrupted_run.h"
 #include "update/source_folder.h"
-#include "update/staged_replacement.h"
 
 namespace {
 
 constexpr std::wstring_view kUpdateFiles[] = {L"SCR.ifx", L"MSG.dat"};
+constexpr DWORD kLockWaitMs = 60 * 1000;
 
 // A file that is simply absent is named; one that cannot be seen for another reason (the update folder on a
 // drive that this elevated program does not see, say) is named with the system's reason on a second line.
@@ -30,11 +31,18 @@ void CheckSourceFile(const std::wstring& folder, std::wstring_view name) {
 
 }  // namespace
 
+void InstallUpdate(const std::wstring& sourceFolder, const std::wstring& installFolder, const ReplacementSeams& seams) {
+    const InstallationLock lock(installFolder, kLockWaitMs);
+    RepairInterruptedRun(installFolder, kUpdateFiles);
+    if (seams.afterRepair) seams.afterRepair();
+
+    for (const std::wstring_view name : kUpdateFiles) CheckSourceFile(sourceFolder, name);
+    ReplaceAsOne(sourceFolder, installFolder, kUpdateFiles, seams);
+}
+
 void CopyUpdateFiles() {
     const std::wstring sourceFolder = SourceFolderOf(CurrentDirectory());
     const std::wstring installPath = ReadInstallPath();
     if (installPath.empty()) throw EUpdateError(L"インストール先が見つかりません");
-
-    for (const std::wstring_view name : kUpdateFiles) CheckSourceFile(sourceFolder, name);
-    ReplaceAsOne(sourceFolder, installPath + L"\\", kUpdateFiles);
+    InstallUpdate(sourceFolder, installPath + L"\\");
 }

@@ -1,0 +1,25 @@
+#include "update/file_operations.h"
+
+#include "common/app_error.h"
+#include "common/system_message.h"
+
+InstalledFileNames NamesFor(const std::wstring& targetFolder, std::wstring_view name) {
+    const std::wstring target = targetFolder + std::wstring(name);
+    return {std::wstring(name), target, target + L".~new", target + L".~old", target + L".~add"};
+}
+
+void ThrowCopyFailure(const std::wstring& name, DWORD error) {
+    throw EUpdateError(L"'" + name + L"' のコピーに失敗しました\n" + SystemErrorText(error), error);
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool Rename(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    return RetryWhileBusy([&] { return MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0; });
+}
+
+bool DeleteIfPresent(const std::wstring& path) {
+    return RetryWhileBusy([&] { return DeleteFileW(path.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND; });
+}
+
+bool IsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }

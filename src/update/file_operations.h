@@ -1,0 +1,50 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// The names an update run gives its own files beside one installed file.
+struct InstalledFileNames {
+    std::wstring name;    // "SCR.ifx"
+    std::wstring target;  // the installed file
+    std::wstring staged;  // the new content, written before any installed file changes
+    std::wstring backup;  // the old content, kept until every installed file is replaced
+    std::wstring added;   // an empty mark: the installed file did not exist, so undoing the update removes it
+};
+
+// targetFolder ends in "\".
+InstalledFileNames NamesFor(const std::wstring& targetFolder, std::wstring_view name);
+
+// "'SCR.ifx' のコピーに失敗しました" and the system's reason on a second line.
+[[noreturn]] void ThrowCopyFailure(const std::wstring& name, DWORD error);
+
+bool Exists(const std::wstring& path);
+
+// Renames from to to (flags of MoveFileEx, written through), retrying while a scanner holds a file for a moment.
+// On failure GetLastError() tells why.
+bool Rename(const std::wstring& from, const std::wstring& to, DWORD flags);
+
+// Deletes path, retrying while it is in use for a moment; a file that is not there counts as deleted.
+bool DeleteIfPresent(const std::wstring& path);
+
+bool IsBusy(DWORD error);
+
+// Runs attempt until it succeeds or fails for a reason other than a file being in use for a moment.
+// On failure GetLastError() tells why.
+template <typename Attempt>
+bool RetryWhileBusy(Attempt attempt) {
+    // A virus scanner may hold a freshly written file for a moment: about two seconds of retries in all.
+    constexpr int kBusyAttempts = 20;
+    constexpr DWORD kBusyRetryDelayMs = 100;
+    for (int tries = 1;; ++tries) {
+        if (attempt()) return true;
+        const DWORD error = GetLastError();
+        if (!IsBusy(error) || tries == kBusyAttempts) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(kBusyRetryDelayMs);
+    }
+}
