@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "product_key.h"
@@ -19,13 +20,16 @@ struct Folders {
 };
 
 // An installed product with the old files, an update folder with the new ones, and the product's key.
+// The product is installed under the temporary folder, or in a new folder under installParent (on a drive).
 class Installation {
 public:
     Installation();
+    explicit Installation(const std::wstring& installParent);
     const Folders& folders() const { return folders_; }
 
 private:
     ProductKey key_;
     ScratchFolder scratch_;
+    std::optional<ScratchFolder> installScratch_;
     Folders folders_;
 };

@@ -43,10 +43,12 @@ void RemoveTree(const std::wstring& folder) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
+ScratchFolder::ScratchFolder() : ScratchFolder(fs::temp_directory_path().wstring()) {}
+
+ScratchFolder::ScratchFolder(const std::wstring& parent) {
     static std::atomic<int> counter;
-    const fs::path folder = fs::temp_directory_path() / ("updater-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                                         std::to_string(counter++));
+    const fs::path folder =
+        fs::path(parent) / ("updater-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
     path_ = folder.wstring();
     RemoveTree(L"\\\\?\\" + path_);
     fs::create_directories(folder);

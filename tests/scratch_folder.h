@@ -3,10 +3,12 @@
 #include <map>
 #include <string>
 
-// A new empty folder under the temporary folder, removed with everything in it (read-only files too).
+// A new empty folder under the temporary folder, or under parent, removed with everything in it (read-only
+// files too).
 class ScratchFolder {
 public:
     ScratchFolder();
+    explicit ScratchFolder(const std::wstring& parent);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -7,11 +7,11 @@
 #include <random>
 #include <thread>
 
-#include "build_folder.h"
 #include "common/app_error.h"
 #include "common/handles.h"
 #include "common/system_message.h"
 #include "installation.h"
+#include "replacement_process.h"
 #include "update/update_run.h"
 
 namespace {
@@ -122,39 +122,6 @@ TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
     EXPECT_FALSE(secondError) << testing::PrintToString(secondError->Message());
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
-
-// A run in a process of its own, that is killed at a chosen moment after it starts replacing. With betweenEvent
-// it stops after the first installed file is replaced, sets that event and waits there.
-class ReplacementProcess {
-public:
-    ReplacementProcess(const Folders& folders, const std::wstring& startedEvent, const std::wstring& betweenEvent = {}) {
-        std::wstring commandLine = L"\"" + BuildFolder() + L"\\replace_files_helper.exe\" \"" + folders.source + L"\\\\\" \"" +
-                                   folders.install + L"\\\\\" " + startedEvent;
-        if (!betweenEvent.empty()) commandLine += L" " + betweenEvent;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION started{};
-        EXPECT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &started))
-            << GetLastError();
-        process_ = UniqueKernelHandle(started.hProcess);
-        const UniqueKernelHandle thread(started.hThread);
-    }
-
-    void Kill() const {
-        TerminateProcess(process_.get(), 1);
-        WaitForSingleObject(process_.get(), INFINITE);
-    }
-    DWORD WaitForExit() const {
-        WaitForSingleObject(process_.get(), 60000);
-        DWORD code = STILL_ACTIVE;
-        GetExitCodeProcess(process_.get(), &code);
-        return code;
-    }
-
-private:
-    UniqueKernelHandle process_;
-};
 
 std::string Describe(const std::string& content, const std::string& oldContent, const std::string& newContent) {
     if (content == oldContent) return "old";

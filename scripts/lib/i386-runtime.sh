@@ -98,6 +98,10 @@ use_i386_root() {
   mount -t tmpfs shm "$I386_ROOT/dev/shm"
   mkdir -p /tmp/.X11-unix "$I386_ROOT/tmp/.X11-unix" "$I386_ROOT$PWD"
   mount --bind /tmp/.X11-unix "$I386_ROOT/tmp/.X11-unix"
+  # The project folder shared with its view in the root, so that drives the tests mount under it later
+  # appear there too.
+  mount --bind "$PWD" "$PWD"
+  mount --make-shared "$PWD"
   mount --bind "$PWD" "$I386_ROOT$PWD"
   export PATH="$PWD/scripts/lib/i386-root:$PATH"
 }
