@@ -21,7 +21,7 @@ constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
 // The run's error, or nothing when it succeeded.
 std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& seams = {}) {
     try {
-        InstallUpdate(folders.source + L"\\", folders.install + L"\\", seams);
+        InstallUpdate(folders.source + L"\\", folders.install + L"\\", {}, seams);
         return std::nullopt;
     } catch (const AppError& e) {
         return e;

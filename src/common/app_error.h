@@ -32,3 +32,21 @@ class EUpdateError : public AppError {
 public:
     using AppError::AppError;
 };
+
+// The product is not installed: its key, or its "Path", is missing or empty.
+class ENotInstalled : public EUpdateError {
+public:
+    using EUpdateError::EUpdateError;
+};
+
+// An update file is not in the folder the update is taken from, or cannot be seen there.
+class EUpdateFileMissing : public EUpdateError {
+public:
+    using EUpdateError::EUpdateError;
+};
+
+// Another update run kept the installation busy for the whole wait.
+class EInstallationBusy : public EUpdateError {
+public:
+    using EUpdateError::EUpdateError;
+};

@@ -55,7 +55,7 @@ InstallationLock::InstallationLock(const std::wstring& folder, DWORD maxWaitMs)
     case WAIT_ABANDONED:  // a killed run; what it left is cleaned up next
         return;
     case WAIT_TIMEOUT:
-        throw EUpdateError(kBusyMessage, ERROR_TIMEOUT);
+        throw EInstallationBusy(kBusyMessage, ERROR_TIMEOUT);
     default: {
         const DWORD error = GetLastError();
         throw EUpdateError(std::wstring(kBusyMessage) + L"\n" + SystemErrorText(error), error);

@@ -37,3 +37,14 @@ std::wstring CurrentDirectory() {
         folder.resize(length);
     }
 }
+
+std::wstring FullFolderPath(const std::wstring& folder) {
+    std::wstring full(GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return folder;
+    full.resize(length);
+    while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/') && full != DrivePart(full) + L"\\") {
+        full.pop_back();
+    }
+    return full;
+}

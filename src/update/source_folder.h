@@ -10,3 +10,6 @@ std::wstring SourceFolderOf(const std::wstring& currentDirectory);
 
 // The process's current directory, whole at any length.
 std::wstring CurrentDirectory();
+
+// A folder named by the user, made full against the current directory, without trailing separators but at a root.
+std::wstring FullFolderPath(const std::wstring& folder);

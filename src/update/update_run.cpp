@@ -23,26 +23,39 @@ void CheckSourceFile(const std::wstring& folder, std::wstring_view name) {
     const DWORD attributes = GetFileAttributesW((folder + std::wstring(name)).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) throw EUpdateError(missing);
-        throw EUpdateError(missing + L"\n" + SystemErrorText(error), error);
+        if (error == ERROR_FILE_NOT_FOUND) throw EUpdateFileMissing(missing);
+        throw EUpdateFileMissing(missing + L"\n" + SystemErrorText(error), error);
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw EUpdateError(missing);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw EUpdateFileMissing(missing);
+}
+
+uint64_t FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 }  // namespace
 
-void InstallUpdate(const std::wstring& sourceFolder, const std::wstring& installFolder, const ReplacementSeams& seams) {
+void InstallUpdate(const std::wstring& sourceFolder, const std::wstring& installFolder, const UpdateSteps& steps,
+                   const ReplacementSeams& seams) {
     const InstallationLock lock(installFolder, kLockWaitMs);
     RepairInterruptedRun(installFolder, kUpdateFiles);
     if (seams.afterRepair) seams.afterRepair();
 
     for (const std::wstring_view name : kUpdateFiles) CheckSourceFile(sourceFolder, name);
     ReplaceAsOne(sourceFolder, installFolder, kUpdateFiles, seams);
+    if (!steps.fileReplaced) return;
+    for (const std::wstring_view name : kUpdateFiles) {
+        steps.fileReplaced(std::wstring(name), FileSize(installFolder + std::wstring(name)));
+    }
 }
 
-void CopyUpdateFiles() {
-    const std::wstring sourceFolder = SourceFolderOf(CurrentDirectory());
+void CopyUpdateFiles(const std::wstring& namedFolder, const UpdateSteps& steps) {
+    const std::wstring sourceFolder = SourceFolderOf(namedFolder.empty() ? CurrentDirectory() : FullFolderPath(namedFolder));
     const std::wstring installPath = ReadInstallPath();
-    if (installPath.empty()) throw EUpdateError(L"インストール先が見つかりません");
-    InstallUpdate(sourceFolder, installPath + L"\\");
+    if (installPath.empty()) throw ENotInstalled(L"インストール先が見つかりません");
+    if (steps.installationFolder) steps.installationFolder(installPath);
+    if (steps.sourceFolder) steps.sourceFolder(sourceFolder);
+    InstallUpdate(sourceFolder, installPath + L"\\", steps);
 }

@@ -1,16 +1,27 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "update/staged_replacement.h"
+
+// What an update run tells of its steps as it goes, for a log; each may be left empty.
+struct UpdateSteps {
+    std::function<void(const std::wstring& folder)> installationFolder;
+    std::function<void(const std::wstring& folder)> sourceFolder;
+    std::function<void(const std::wstring& name, uint64_t bytes)> fileReplaced;  // once the update is installed
+};
 
 // Installs the update files "SCR.ifx" and "MSG.dat" of sourceFolder into installFolder, both or neither (each
 // folder ends in "\"). Holds the installation's lock throughout, waiting up to a minute for another run, and
 // first repairs what an interrupted run left, whatever becomes of this one. Throws EUpdateError when a file is
 // missing, a copy fails or another run keeps the installation busy.
-void InstallUpdate(const std::wstring& sourceFolder, const std::wstring& installFolder, const ReplacementSeams& seams = {});
+void InstallUpdate(const std::wstring& sourceFolder, const std::wstring& installFolder, const UpdateSteps& steps = {},
+                   const ReplacementSeams& seams = {});
 
-// Installs the update files of the current directory into the product's installation folder, both or neither.
+// Installs the update files of a folder into the product's installation folder, both or neither: of the
+// current directory, or of namedFolder when one is given (a relative one taken from the current directory).
 // Throws ERegistryException when the installation folder cannot be read, EUpdateError when the product is not
 // installed or the update cannot be installed.
-void CopyUpdateFiles();
+void CopyUpdateFiles(const std::wstring& namedFolder = {}, const UpdateSteps& steps = {});

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "program/exit_code.h"
 #include "update/install_path.h"
 #include "update/update_run.h"
 #include "window/application.h"
@@ -43,7 +44,8 @@ RECT PrimaryScreen() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMet
 
 }  // namespace
 
-TForm1::TForm1(TApplication& application) : application_(application), font_(CreateFormFont()) {
+TForm1::TForm1(TApplication& application, const CommandLine& commandLine)
+    : application_(application), commandLine_(commandLine), log_(commandLine.logFile), font_(CreateFormFont()) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = WindowProc;
@@ -159,7 +161,13 @@ std::wstring TForm1::GetInstPath() { return ReadInstallPath(); }
 void TForm1::FormCreate(HWND) { GetInstPath(); }
 
 void TForm1::Button1Click(HWND) {
-    CopyUpdateFiles();
+    try {
+        CopyUpdateFiles(commandLine_.sourceFolder, log_.Steps());
+    } catch (const AppError& error) {
+        log_.Failed(ExitCodeFor(error), error.Message());
+        throw;
+    }
+    log_.Succeeded();
     ShowMessageDialog(window_, application_.Title(), kUpdateFinishedText);
     Close();
 }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/handles.h"
+#include "program/command_line.h"
+#include "program/update_log.h"
 #include "window/form_layout.h"
 
 class TApplication;
@@ -12,8 +14,9 @@ class TApplication;
 // The updater window: one line of instruction, Update and Cancel.
 class TForm1 {
 public:
-    // Builds the window and its controls, then runs FormCreate; the window is not shown yet.
-    explicit TForm1(TApplication& application);
+    // Builds the window and its controls, then runs FormCreate; the window is not shown yet. The command line
+    // may name the folder of the update files and a log.
+    explicit TForm1(TApplication& application, const CommandLine& commandLine = {});
     ~TForm1();
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -46,6 +49,8 @@ private:
     SIZE WindowSize() const;
 
     TApplication& application_;
+    CommandLine commandLine_;
+    UpdateLog log_;
     UniqueGdiObject font_;
     SIZE clientSize_{};
     HWND window_ = nullptr;

@@ -4,9 +4,7 @@
 
 #include <string>
 
-// The message as the error box shows it: with a closing "." unless it is empty or its last character,
-// compared by its code-page-932 bytes, is "." or sorts below it.
-std::wstring WithClosingPeriod(const std::wstring& message);
+#include "common/closing_period.h"
 
 // Shows message in the error box over owner, with the stop icon and one OK button.
 void ShowErrorBox(HWND owner, const std::wstring& title, const std::wstring& message);

@@ -7,3 +7,25 @@ inline constexpr wchar_t kUpdateButtonText[] = L"アップデート";
 inline constexpr wchar_t kCancelButtonText[] = L"中止";
 inline constexpr wchar_t kUpdateFinishedText[] = L"アップデートが終了しました。";
 inline constexpr wchar_t kOkButtonText[] = L"OK";
+// The /? message box: the switches and the exit codes.
+inline constexpr wchar_t kHelpText[] =
+    L"使い方: update.exe [/silent] [/source=フォルダー] [/log=ファイル]\n"
+    L"\n"
+    L"/silent\n"
+    L"　画面を表示せずにアップデートし、結果を終了コードで返します。\n"
+    L"/source=フォルダー\n"
+    L"　アップデートファイルをこのフォルダーから読み込みます。\n"
+    L"　指定しないときは現在のフォルダーから読み込みます。\n"
+    L"/log=ファイル\n"
+    L"　実行の記録をこのファイルに追記します (UTF-8)。\n"
+    L"/?\n"
+    L"　この説明を表示します。\n"
+    L"\n"
+    L"終了コード:\n"
+    L"0　アップデートが終了しました。\n"
+    L"2　アップデートファイルが見つかりません。\n"
+    L"1605　製品がインストールされていません。\n"
+    L"1610　インストール先の設定が不正です。\n"
+    L"1618　別のアップデートが実行中です。後でもう一度実行してください。\n"
+    L"1639　コマンドラインが不正です。\n"
+    L"その他　コピーに失敗したときのシステムのエラーコードです。インストール先は変更されません。";

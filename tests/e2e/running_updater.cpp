@@ -16,6 +16,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
 RunningUpdater::RunningUpdater(const LaunchOptions& options) {
     const std::wstring program = options.program.empty() ? BuildFolder() + L"\\update.exe" : options.program;
     std::wstring commandLine = L"\"" + program + L"\"";
+    if (!options.arguments.empty()) commandLine += L" " + options.arguments;
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -75,6 +76,17 @@ std::optional<DWORD> RunningUpdater::WaitForExit(std::chrono::milliseconds timeo
     DWORD code = 0;
     GetExitCodeProcess(process_.get(), &code);
     return code;
+}
+
+std::optional<DWORD> RunningUpdater::WaitForExitWatching(std::wstring& shown, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (process_ && WaitForSingleObject(process_.get(), 1) == WAIT_TIMEOUT) {
+        for (const HWND window : TopLevelWindows()) {
+            if (shown.empty() && IsWindowVisible(window)) shown = ClassOf(window);
+        }
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    }
+    return WaitForExit(0ms);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

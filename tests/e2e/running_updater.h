@@ -17,6 +17,7 @@ struct LaunchOptions {
     std::wstring currentDirectory;
     int showCommand = SW_SHOWNORMAL;
     std::wstring program;  // update.exe beside the tests when empty
+    std::wstring arguments;  // after the program's name on its command line
 };
 
 // update.exe, started as a user would start it; killed at the end if still running.
@@ -34,6 +35,9 @@ public:
     HWND ApplicationWindow() const;
     // The exit code, or nothing when the program is still running after timeout.
     std::optional<DWORD> WaitForExit(std::chrono::milliseconds timeout = 10s) const;
+    // As WaitForExit, watching all the while for a visible top-level window of the program: the class of the
+    // first one seen goes to shown.
+    std::optional<DWORD> WaitForExitWatching(std::wstring& shown, std::chrono::milliseconds timeout) const;
 
 private:
     std::vector<HWND> TopLevelWindows() const;

@@ -38,7 +38,7 @@ inline bool DrawnAsDefault(HWND button) { return (GetWindowLongW(button, GWL_STY
 
 class UpdaterWindow : public testing::Test {
 protected:
-    LaunchOptions Options() const { return {installation_.folders().source, SW_SHOWNORMAL, {}}; }
+    LaunchOptions Options() const { return {installation_.folders().source, SW_SHOWNORMAL, {}, {}}; }
 
     // Waits for the window to be up, active and focused on its first button.
     HWND WaitForReadyForm(const RunningUpdater& updater) const {

@@ -1,0 +1,79 @@
+#include "program/update_log.h"
+
+#include <cwchar>
+
+#include "common/closing_period.h"
+#include "common/handles.h"
+#include "version.h"
+
+namespace {
+
+std::wstring Timestamp() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    wchar_t text[32];
+    swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond);
+    return text;
+}
+
+// One step, one line: the lines of a message are joined.
+std::wstring OnOneLine(const std::wstring& text) {
+    std::wstring line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r') continue;
+        line += text[i] == L'\n' ? std::wstring(L" / ") : std::wstring(1, text[i]);
+    }
+    return line;
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+// Appends only to a plain file of one name: the program runs elevated, and a link planted at the log's name
+// must not make it write into a file the name does not stand for.
+UniqueFile OpenForAppending(const std::wstring& path) {
+    UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) || info.nNumberOfLinks != 1) {
+        return UniqueFile();
+    }
+    return file;
+}
+
+}  // namespace
+
+void UpdateLog::Write(const std::wstring& line) const {
+    if (file_.empty()) return;
+    const UniqueFile file = OpenForAppending(file_);
+    if (!file) return;
+    const std::string bytes = Utf8(Timestamp() + L" " + OnOneLine(line) + L"\r\n");
+    DWORD written = 0;
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+void UpdateLog::Started(const std::wstring& commandLine) const {
+    Write(L"開始: update.exe " UPDATER_VERSION_WIDE_TEXT L" コマンドライン: " + commandLine);
+}
+
+UpdateSteps UpdateLog::Steps() const {
+    UpdateSteps steps;
+    steps.installationFolder = [this](const std::wstring& folder) { Write(L"インストール先: " + folder); };
+    steps.sourceFolder = [this](const std::wstring& folder) { Write(L"アップデート元: " + folder); };
+    steps.fileReplaced = [this](const std::wstring& name, uint64_t bytes) {
+        Write(L"置き換え: " + name + L" (" + std::to_wstring(bytes) + L" バイト)");
+    };
+    return steps;
+}
+
+void UpdateLog::Succeeded() const { Write(L"完了: 終了コード 0"); }
+
+void UpdateLog::Failed(DWORD exitCode, const std::wstring& message) const {
+    Write(L"失敗: 終了コード " + std::to_wstring(exitCode) + L": " + WithClosingPeriod(message));
+}

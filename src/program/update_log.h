@@ -1,0 +1,27 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/app_error.h"
+#include "update/update_run.h"
+
+// The log that /log names: one line per step, with the local date and time, appended in UTF-8. A log that
+// cannot be written is left unwritten: it never changes what the update does. Without a file it writes nothing.
+class UpdateLog {
+public:
+    explicit UpdateLog(std::wstring file) : file_(std::move(file)) {}
+
+    void Started(const std::wstring& commandLine) const;
+    // The installation and source folders and each file replaced, as the run reaches them.
+    UpdateSteps Steps() const;
+    void Succeeded() const;
+    // The message as the error box shows it, on the one line.
+    void Failed(DWORD exitCode, const std::wstring& message) const;
+
+private:
+    void Write(const std::wstring& line) const;
+
+    std::wstring file_;
+};

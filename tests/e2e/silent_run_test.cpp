@@ -1,0 +1,150 @@
+// The real update.exe started as deployment tools start it: /silent, /source and /log, read by exit code.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <regex>
+#include <sstream>
+
+#include "common/closing_period.h"
+#include "common/handles.h"
+#include "common/system_message.h"
+#include "update/installation_lock.h"
+#include "updater_fixture.h"
+#include "version.h"
+
+namespace {
+
+// The lock wait of a run is one minute.
+constexpr auto kSilentRunTimeout = 100s;
+
+class SilentRun : public UpdaterWindow {
+protected:
+    // Runs update.exe with arguments to its end; fails the test if it showed a window at any moment.
+    DWORD RunSilent(const std::wstring& arguments, const std::wstring& currentDirectory = {}) const {
+        LaunchOptions options = Options();
+        options.arguments = arguments;
+        if (!currentDirectory.empty()) options.currentDirectory = currentDirectory;
+        const RunningUpdater updater(options);
+        std::wstring shown;
+        const auto code = updater.WaitForExitWatching(shown, kSilentRunTimeout);
+        EXPECT_EQ(shown, L"") << "a window of the program became visible";
+        EXPECT_TRUE(code) << "the program did not end";
+        return code.value_or(STILL_ACTIVE);
+    }
+};
+
+TEST_F(SilentRun, InstallsTheUpdateWithoutAWindow) {
+    EXPECT_EQ(RunSilent(L"/silent"), 0u);
+    EXPECT_EQ(Installed(), kNewInstallation);
+}
+
+// The update files from a folder named relative to another current directory, its name with a space.
+TEST_F(SilentRun, TakesTheUpdateFilesFromTheNamedFolder) {
+    const std::wstring named = installation_.folders().source + L"\\..\\更新 ファイル";
+    ASSERT_TRUE(CreateDirectoryW(named.c_str(), nullptr));
+    for (const auto& [name, content] : kNewInstallation) {
+        ASSERT_TRUE(MoveFileW((installation_.folders().source + L"\\" + name).c_str(), (named + L"\\" + name).c_str()));
+    }
+
+    EXPECT_EQ(RunSilent(L"-SOURCE=\"..\\更新 ファイル\" /Silent"), 0u);
+    EXPECT_EQ(Installed(), kNewInstallation);
+}
+
+struct SilentFailureCase {
+    const char* name;
+    UniqueKernelHandle (*arrange)(const Folders&);  // returns what it holds during the run, if anything
+    const wchar_t* arguments;
+    DWORD exitCode;
+};
+
+void PrintTo(const SilentFailureCase& c, std::ostream* out) { *out << c.name; }
+
+UniqueKernelHandle Nothing() { return UniqueKernelHandle(); }
+
+const SilentFailureCase kSilentFailures[] = {
+    {"NotInstalled", [](const Folders&) { return ProductKey::Remove(), Nothing(); }, L"/silent", 1605},
+    {"PathOfWrongType", [](const Folders&) { return ProductKey::SetPath(REG_DWORD, {1, 0, 0, 0}), Nothing(); }, L"/silent",
+     1610},
+    {"UpdateFileMissing",
+     [](const Folders& f) { return DeleteFileW((f.source + L"\\MSG.dat").c_str()), Nothing(); }, L"/silent", 2},
+    {"InstalledFileHeldOpen",
+     [](const Folders& f) {
+         return UniqueKernelHandle(
+             CreateFileW((f.install + L"\\SCR.ifx").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+     },
+     L"/silent", ERROR_SHARING_VIOLATION},
+    // Another run holds the installation for longer than the minute this one waits.
+    {"AnotherRunHoldsTheInstallation",
+     [](const Folders& f) {
+         return UniqueKernelHandle(CreateMutexW(nullptr, TRUE, InstallationLockName(f.install).c_str()));
+     },
+     L"/silent", 1618},
+    {"UnknownSwitch", [](const Folders&) { return Nothing(); }, L"/silent /quiet", 1639},
+    {"SwitchWithoutItsValue", [](const Folders&) { return Nothing(); }, L"/silent /source", 1639},
+};
+
+class SilentFailure : public SilentRun, public testing::WithParamInterface<SilentFailureCase> {};
+
+TEST_P(SilentFailure, EndsWithItsCodeAndChangesNothing) {
+    const SilentFailureCase& c = GetParam();
+    DWORD code = 0;
+    {
+        const UniqueKernelHandle held = c.arrange(installation_.folders());
+        code = RunSilent(c.arguments);
+    }
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SilentFailure, testing::ValuesIn(kSilentFailures),
+                         [](const testing::TestParamInfo<SilentFailureCase>& info) { return info.param.name; });
+
+std::vector<std::wstring> LinesOf(const std::string& utf8) {
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    EXPECT_EQ(size > 0, !utf8.empty()) << "the log is not UTF-8";
+    std::wstring text(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
+    std::vector<std::wstring> lines;
+    std::wistringstream in(text);
+    for (std::wstring line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A success and then a failure appended to one log: each step on its line, after the local date and time.
+TEST_F(SilentRun, LogsEachStepAndTheOutcome) {
+    const ScratchFolder logs;
+    const std::wstring log = logs.Path() + L"\\アップデート記録.log";
+    const std::wstring arguments = L"/silent \"/log=" + log + L"\"";
+    ASSERT_EQ(RunSilent(arguments), 0u);
+    WriteWholeFile(installation_.folders().source + L"\\SCR.ifx", "newer SCR");
+    {
+        const UniqueFile held(CreateFileW((installation_.folders().install + L"\\SCR.ifx").c_str(), GENERIC_READ, 0,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_EQ(RunSilent(arguments), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+
+    const std::vector<std::wstring> lines = LinesOf(ReadWholeFile(log));
+    const std::wregex stamp(LR"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$)");
+    std::vector<std::wstring> steps;
+    for (const std::wstring& line : lines) {
+        std::wsmatch match;
+        EXPECT_TRUE(std::regex_match(line, match, stamp)) << testing::PrintToString(line);
+        steps.push_back(match.size() > 1 ? match[1].str() : line);
+    }
+    const std::wstring& f = installation_.folders().install;
+    const std::wstring start = L"開始: update.exe " UPDATER_VERSION_WIDE_TEXT L" コマンドライン: \"" + BuildFolder() + L"\\update.exe\" " + arguments;
+    const std::wstring install = L"インストール先: " + f;
+    const std::wstring source = L"アップデート元: " + installation_.folders().source + L"\\";
+    const std::vector<std::wstring> expected = {
+        start, install, source, L"置き換え: SCR.ifx (7 バイト)", L"置き換え: MSG.dat (11 バイト)", L"完了: 終了コード 0",
+        start, install, source,
+        L"失敗: 終了コード 32: 'SCR.ifx' のコピーに失敗しました / " + WithClosingPeriod(SystemErrorText(ERROR_SHARING_VIOLATION)),
+    };
+    EXPECT_EQ(steps, expected);
+}
+
+}  // namespace
