@@ -2,7 +2,8 @@
 # The real drives that the drive tests install onto, each mounted at a folder of its own under DIR:
 #   fat32, exfat, ntfs   the file systems, through Debian's FUSE drivers, on small images
 #   full                 a drive with 1 MiB of room (tmpfs)
-#   readonly             a read-only drive holding an installation in readonly/install
+#   readonly             a read-only drive holding an installation in readonly/install (a tmpfs made read-only
+#                        as a whole, so that the view of it in the 32-bit leg's root is read-only too)
 # Usage: tests/drives.sh mount|unmount DIR. Mount first undoes what an earlier run left.
 set -euo pipefail
 action="$1"
@@ -16,7 +17,6 @@ unmount_all() {
   losetup -j "$dir/images/exfat.img" -O NAME -n 2>/dev/null | xargs -r -n1 losetup -d
   losetup -j "$dir/images/ntfs.img" -O NAME -n 2>/dev/null | xargs -r -n1 losetup -d
   rm -rf "$dir/images"
-  mountpoint -q "$dir/readonly" 2>/dev/null || rm -rf "$dir/readonly"
 }
 
 # Each drive gets a file naming it at its root: the tests check it is there.
@@ -54,12 +54,12 @@ mount_all() {
   mount -t tmpfs -o size=1M updater-full "$dir/full"
   mark full
 
+  mount -t tmpfs -o size=1M updater-readonly "$dir/readonly"
   mkdir -p "$dir/readonly/install"
   printf 'old SCR' >"$dir/readonly/install/SCR.ifx"
   printf 'old MSG' >"$dir/readonly/install/MSG.dat"
-  echo readonly >"$dir/readonly/drive"
-  mount --bind "$dir/readonly" "$dir/readonly"
-  mount -o remount,bind,ro "$dir/readonly"
+  mark readonly
+  mount -o remount,ro "$dir/readonly"
 }
 
 case "$action" in
