@@ -8,3 +8,5 @@ std::wstring BuildFolder() {
     const std::wstring program(path, length);
     return program.substr(0, program.find_last_of(L'\\'));
 }
+
+std::wstring DriveFolder(const std::wstring& kind) { return BuildFolder() + L"\\drives\\" + kind; }

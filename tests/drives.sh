@@ -2,13 +2,14 @@
 # The real drives that the drive tests install onto, each mounted at a folder of its own under DIR:
 #   fat32, exfat, ntfs   the file systems, through Debian's FUSE drivers, on small images
 #   full                 a drive with 1 MiB of room (tmpfs)
+#   slow                 a medium that serves 1 MiB a second, holding the update files of slow-files
 #   readonly             a read-only drive holding an installation in readonly/install (a tmpfs made read-only
 #                        as a whole, so that the view of it in the 32-bit leg's root is read-only too)
 # Usage: tests/drives.sh mount|unmount DIR. Mount first undoes what an earlier run left.
 set -euo pipefail
 action="$1"
 dir="$2"
-kinds=(fat32 exfat ntfs full readonly)
+kinds=(fat32 exfat ntfs full readonly slow)
 
 unmount_all() {
   for kind in "${kinds[@]}"; do
@@ -16,7 +17,7 @@ unmount_all() {
   done
   losetup -j "$dir/images/exfat.img" -O NAME -n 2>/dev/null | xargs -r -n1 losetup -d
   losetup -j "$dir/images/ntfs.img" -O NAME -n 2>/dev/null | xargs -r -n1 losetup -d
-  rm -rf "$dir/images"
+  rm -rf "$dir/images" "$dir/slow-files"
 }
 
 # Each drive gets a file naming it at its root: the tests check it is there.
@@ -60,6 +61,12 @@ mount_all() {
   printf 'old MSG' >"$dir/readonly/install/MSG.dat"
   mark readonly
   mount -o remount,ro "$dir/readonly"
+
+  mkdir -p "$dir/slow-files"
+  head -c 3M /dev/urandom >"$dir/slow-files/SCR.ifx"
+  head -c 3M /dev/urandom >"$dir/slow-files/MSG.dat"
+  "$(dirname "$0")/slow_medium.py" "$dir/slow-files" "$dir/slow" $((1024 * 1024))
+  mountpoint -q "$dir/slow" || { echo "the slow medium did not mount" >&2; exit 1; }
 }
 
 case "$action" in

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Where tests/drives.sh mounted a drive of this kind, for this test program.
-std::wstring DriveFolder(const std::wstring& kind) { return BuildFolder() + L"\\drives\\" + kind; }
-
 void ExpectMounted(const std::wstring& kind) {
     ASSERT_NE(GetFileAttributesW((DriveFolder(kind) + L"\\drive").c_str()), INVALID_FILE_ATTRIBUTES)
         << "the " << testing::PrintToString(kind)

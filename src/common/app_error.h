@@ -50,3 +50,9 @@ class EInstallationBusy : public EUpdateError {
 public:
     using EUpdateError::EUpdateError;
 };
+
+// The one who started the run stopped it before it began replacing: nothing was changed.
+class EUpdateStopped : public EUpdateError {
+public:
+    using EUpdateError::EUpdateError;
+};

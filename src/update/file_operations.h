@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ InstalledFileNames NamesFor(const std::wstring& targetFolder, std::wstring_view 
 [[noreturn]] void ThrowCopyFailure(const std::wstring& name, DWORD error);
 
 bool Exists(const std::wstring& path);
+
+// 0 when the file cannot be seen.
+uint64_t FileSize(const std::wstring& path);
 
 // Renames from to to (flags of MoveFileEx, written through), retrying while a scanner holds a file for a moment.
 // On failure GetLastError() tells why.

@@ -1,5 +1,6 @@
 #include "update/installation_lock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 
@@ -8,6 +9,8 @@
 
 namespace {
 
+// How soon a wait for another run notices that it was asked to stop.
+constexpr DWORD kStopCheckMs = 50;
 constexpr wchar_t kBusyMessage[] = L"別のアップデートが実行中のため、アップデートできませんでした";
 
 // The folder as the file system compares it: full, without trailing separators, in upper case.
@@ -44,13 +47,22 @@ std::wstring InstallationLockName(const std::wstring& folder) {
     return std::wstring(L"Global\\ZERMIK-update-") + hex;
 }
 
-InstallationLock::InstallationLock(const std::wstring& folder, DWORD maxWaitMs)
+InstallationLock::InstallationLock(const std::wstring& folder, DWORD maxWaitMs, const UpdateSteps& steps)
     : mutex_(CreateMutexW(nullptr, FALSE, InstallationLockName(folder).c_str())) {
     if (!mutex_) {
         const DWORD error = GetLastError();
         throw EUpdateError(std::wstring(kBusyMessage) + L"\n" + SystemErrorText(error), error);
     }
-    switch (WaitForSingleObject(mutex_.get(), maxWaitMs)) {
+    DWORD result = WaitForSingleObject(mutex_.get(), 0);
+    if (result == WAIT_TIMEOUT) {
+        if (steps.waitingForAnotherRun) steps.waitingForAnotherRun();
+        const ULONGLONG deadline = GetTickCount64() + maxWaitMs;
+        for (ULONGLONG now = GetTickCount64(); result == WAIT_TIMEOUT && now < deadline; now = GetTickCount64()) {
+            ThrowIfStopped(steps);
+            result = WaitForSingleObject(mutex_.get(), static_cast<DWORD>(std::min<ULONGLONG>(kStopCheckMs, deadline - now)));
+        }
+    }
+    switch (result) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED:  // a killed run; what it left is cleaned up next
         return;

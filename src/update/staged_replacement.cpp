@@ -11,8 +11,21 @@
 
 namespace {
 
-// Large enough that the copy costs what the disk costs; small enough that memory stays flat.
-constexpr DWORD kCopyChunkBytes = 1024 * 1024;
+// Large enough that the copy costs what the disk costs; small enough that memory stays flat and that, from a
+// slow medium, progress moves and a stop is noticed within a fraction of a second.
+constexpr DWORD kCopyChunkBytes = 256 * 1024;
+
+// How far the copy of all the new files is.
+struct CopyProgress {
+    const UpdateSteps& steps;
+    uint64_t copied = 0;
+    uint64_t total = 0;
+
+    void Add(DWORD bytes) {
+        copied += bytes;
+        if (steps.copying) steps.copying(copied, total);
+    }
+};
 
 struct Replacement : InstalledFileNames {
     std::wstring source;
@@ -28,7 +41,7 @@ struct Replacement : InstalledFileNames {
 
 // Writes the source's content under the staging name, as a file that did not exist before, and flushes it
 // once; keeps the last-write time, as CopyFile does.
-void Stage(Replacement& file) {
+void Stage(Replacement& file, CopyProgress& progress) {
     UniqueFile source;
     const bool opened = RetryWhileBusy([&] {
         source = UniqueFile(CreateFileW(file.source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -49,6 +62,8 @@ void Stage(Replacement& file) {
         if (read == 0) break;
         DWORD written = 0;
         if (!WriteFile(staged.get(), chunk.get(), read, &written, nullptr)) FailCopy(file, GetLastError());
+        progress.Add(read);
+        ThrowIfStopped(progress.steps);
     }
     FILETIME lastWrite{};
     if (!GetFileTime(source.get(), nullptr, nullptr, &lastWrite) || !SetFileTime(staged.get(), nullptr, nullptr, &lastWrite) ||
@@ -160,14 +175,17 @@ private:
 }  // namespace
 
 void ReplaceAsOne(const std::wstring& sourceFolder, const std::wstring& targetFolder,
-                  std::span<const std::wstring_view> names, const ReplacementSeams& seams) {
+                  std::span<const std::wstring_view> names, const UpdateSteps& steps, const ReplacementSeams& seams) {
     std::vector<Replacement> files;
     for (const std::wstring_view name : names) {
         files.push_back({NamesFor(targetFolder, name), sourceFolder + std::wstring(name)});
     }
     OwnFiles ownFiles(files);
 
-    for (Replacement& file : files) Stage(file);
+    CopyProgress progress{steps};
+    for (const Replacement& file : files) progress.total += FileSize(file.source);
+    for (Replacement& file : files) Stage(file, progress);
+    if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);
     for (size_t i = 0; i < files.size(); ++i) {
         if (i > 0 && seams.betweenReplacements) seams.betweenReplacements();
         try {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "update/update_steps.h"
+
 // Moments and system answers that a test cannot bring about from outside.
 struct ReplacementSeams {
     std::function<void()> afterRepair;          // once the installation is repaired, before the update files are checked
@@ -17,6 +19,7 @@ struct ReplacementSeams {
 // Each new file is written whole and flushed under a new name beside its target first; only then are the
 // targets replaced, each by an atomic rename, the old content kept under a second name until every target is
 // replaced. On any failure every target is left as it was and EUpdateError names the file that failed and the
-// system's reason.
+// system's reason. Tells steps how far the copy is; while it copies, steps' switch stops it (EUpdateStopped).
 void ReplaceAsOne(const std::wstring& sourceFolder, const std::wstring& targetFolder,
-                  std::span<const std::wstring_view> names, const ReplacementSeams& seams = {});
+                  std::span<const std::wstring_view> names, const UpdateSteps& steps = {},
+                  const ReplacementSeams& seams = {});

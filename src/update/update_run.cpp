@@ -8,6 +8,7 @@
 #include "common/system_message.h"
 #include "update/install_path.h"
 #include "update/installation_lock.h"
+#include "update/file_operations.h"
 #include "update/interrupted_run.h"
 #include "update/source_folder.h"
 
@@ -29,22 +30,16 @@ void CheckSourceFile(const std::wstring& folder, std::wstring_view name) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw EUpdateFileMissing(missing);
 }
 
-uint64_t FileSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 }  // namespace
 
 void InstallUpdate(const std::wstring& sourceFolder, const std::wstring& installFolder, const UpdateSteps& steps,
                    const ReplacementSeams& seams) {
-    const InstallationLock lock(installFolder, kLockWaitMs);
+    const InstallationLock lock(installFolder, kLockWaitMs, steps);
     RepairInterruptedRun(installFolder, kUpdateFiles);
     if (seams.afterRepair) seams.afterRepair();
 
     for (const std::wstring_view name : kUpdateFiles) CheckSourceFile(sourceFolder, name);
-    ReplaceAsOne(sourceFolder, installFolder, kUpdateFiles, seams);
+    ReplaceAsOne(sourceFolder, installFolder, kUpdateFiles, steps, seams);
     if (!steps.fileReplaced) return;
     for (const std::wstring_view name : kUpdateFiles) {
         steps.fileReplaced(std::wstring(name), FileSize(installFolder + std::wstring(name)));

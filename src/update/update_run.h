@@ -1,17 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 
 #include "update/staged_replacement.h"
-
-// What an update run tells of its steps as it goes, for a log; each may be left empty.
-struct UpdateSteps {
-    std::function<void(const std::wstring& folder)> installationFolder;
-    std::function<void(const std::wstring& folder)> sourceFolder;
-    std::function<void(const std::wstring& name, uint64_t bytes)> fileReplaced;  // once the update is installed
-};
+#include "update/update_steps.h"
 
 // Installs the update files "SCR.ifx" and "MSG.dat" of sourceFolder into installFolder, both or neither (each
 // folder ends in "\"). Holds the installation's lock throughout, waiting up to a minute for another run, and

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <commctrl.h>
+
 #include "program/exit_code.h"
 #include "update/install_path.h"
 #include "update/update_run.h"
@@ -56,6 +58,7 @@ TForm1::TForm1(TApplication& application, const CommandLine& commandLine)
     RegisterClassExW(&windowClass);
 
     const FormLayout layout = ScaledFormLayout(TextSize(static_cast<HFONT>(font_.get()), L"0").cy);
+    layout_ = layout;
     clientSize_ = layout.client;
     const SIZE size = WindowSize();
     const POINT origin = CentredIn(PrimaryScreen(), size);
@@ -161,9 +164,23 @@ std::wstring TForm1::GetInstPath() { return ReadInstallPath(); }
 void TForm1::FormCreate(HWND) { GetInstPath(); }
 
 void TForm1::Button1Click(HWND) {
+    if (update_) return;  // one run at a time
+    ShowUpdating();
+    stopRequested_ = false;
+    update_ = std::make_unique<BackgroundUpdate>(window_, commandLine_.sourceFolder, log_);
+}
+
+void TForm1::UpdateEnded() {
+    const std::unique_ptr<BackgroundUpdate> ended = std::move(update_);
+    ShowAtRest();
     try {
-        CopyUpdateFiles(commandLine_.sourceFolder, log_.Steps());
+        ended->Finish();
     } catch (const AppError& error) {
+        if (stopRequested_) {
+            log_.Failed(ERROR_CANCELLED, L"アップデートを中止しました");
+            Close();
+            return;
+        }
         log_.Failed(ExitCodeFor(error), error.Message());
         throw;
     }
@@ -172,7 +189,51 @@ void TForm1::Button1Click(HWND) {
     Close();
 }
 
-void TForm1::Button2Click(HWND) { Close(); }
+void TForm1::Button2Click(HWND) {
+    if (update_) {
+        StopUpdate();
+        return;
+    }
+    Close();
+}
+
+void TForm1::StopUpdate() {
+    if (update_->RequestStop()) stopRequested_ = true;
+}
+
+void TForm1::SetLabelText(const wchar_t* text) {
+    const SIZE size = TextSize(static_cast<HFONT>(font_.get()), text);
+    SetWindowTextW(Label1, text);
+    SetWindowPos(Label1, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm1::ShowUpdating() {
+    SetLabelText(kUpdatingText);
+    // The progress bar's class comes with the common controls, which only the system folder may provide.
+    static const HMODULE commonControls = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (commonControls) {
+        const RECT& r = layout_.progressBar;
+        progressBar_ = CreateWindowExW(0, L"msctls_progress32", nullptr, WS_CHILD | WS_VISIBLE, r.left, r.top,
+                                       r.right - r.left, r.bottom - r.top, window_, nullptr, application_.Instance(), nullptr);
+        SendMessageW(progressBar_, PBM_SETRANGE32, 0, kUpdateProgressRange);
+    }
+    SetCursorOverWindow(IDC_WAIT);
+}
+
+// The cursor takes its shape when the mouse next moves; where it is over the window now, it changes at once.
+void TForm1::SetCursorOverWindow(const wchar_t* cursorName) const {
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && GetAncestor(WindowFromPoint(cursor), GA_ROOT) == window_) {
+        SetCursor(LoadCursorW(nullptr, cursorName));
+    }
+}
+
+void TForm1::ShowAtRest() {
+    if (progressBar_) DestroyWindow(progressBar_);
+    progressBar_ = nullptr;
+    SetLabelText(kLabelText);
+    SetCursorOverWindow(IDC_ARROW);
+}
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -206,7 +267,26 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_CLOSE:
+        if (update_) {
+            StopUpdate();
+            return 0;
+        }
         DestroyWindow(window_);
+        return 0;
+    case WM_SETCURSOR:
+        if (update_) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case kUpdateProgressMessage:
+        if (progressBar_) SendMessageW(progressBar_, PBM_SETPOS, wParam, 0);
+        return 0;
+    case kUpdateWaitingMessage:
+        if (update_) SetLabelText(kWaitingText);
+        return 0;
+    case kUpdateEndedMessage:
+        application_.Guard([this] { UpdateEnded(); });
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

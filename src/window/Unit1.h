@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "common/handles.h"
 #include "program/command_line.h"
 #include "program/update_log.h"
+#include "window/background_update.h"
 #include "window/form_layout.h"
 
 class TApplication;
@@ -44,6 +46,14 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls(const FormLayout& layout);
+    void SetLabelText(const wchar_t* text);
+    // While an update runs: its texts, the progress bar and the wait cursor; at rest: the window as designed.
+    void ShowUpdating();
+    void ShowAtRest();
+    void SetCursorOverWindow(const wchar_t* cursorName) const;
+    // Asks a running update to stop, then to close the window once it has; nothing once it is replacing.
+    void StopUpdate();
+    void UpdateEnded();
     void MoveFocus(int step);
     void MarkFocusedButton(HWND button);
     SIZE WindowSize() const;
@@ -52,6 +62,10 @@ private:
     CommandLine commandLine_;
     UpdateLog log_;
     UniqueGdiObject font_;
+    FormLayout layout_{};
+    std::unique_ptr<BackgroundUpdate> update_;  // while an update runs
+    bool stopRequested_ = false;
+    HWND progressBar_ = nullptr;  // not owned: the window destroys it with itself
     SIZE clientSize_{};
     HWND window_ = nullptr;
     HWND lastFocused_ = nullptr;  // the button that gets the focus when the window is activated

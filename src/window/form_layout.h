@@ -13,6 +13,7 @@ struct FormLayout {
     POINT labelOrigin;  // the label is sized to its text
     RECT updateButton;
     RECT cancelButton;
+    RECT progressBar;  // only while an update runs
 };
 
 // The font height to ask for on a screen of pixelsPerInch.

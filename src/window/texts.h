@@ -7,6 +7,9 @@ inline constexpr wchar_t kUpdateButtonText[] = L"アップデート";
 inline constexpr wchar_t kCancelButtonText[] = L"中止";
 inline constexpr wchar_t kUpdateFinishedText[] = L"アップデートが終了しました。";
 inline constexpr wchar_t kOkButtonText[] = L"OK";
+// The label while an update runs, and while it waits for another one to end.
+inline constexpr wchar_t kUpdatingText[] = L"アップデートしています…";
+inline constexpr wchar_t kWaitingText[] = L"別のアップデートが終わるのを待っています…";
 // The /? message box: the switches and the exit codes.
 inline constexpr wchar_t kHelpText[] =
     L"使い方: update.exe [/silent] [/source=フォルダー] [/log=ファイル]\n"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "update/stop_switch.h"
+
+// What an update run tells of its steps as it goes (for a log, for a window), and how it may be stopped;
+// each may be left empty.
+struct UpdateSteps {
+    std::function<void(const std::wstring& folder)> installationFolder;
+    std::function<void(const std::wstring& folder)> sourceFolder;
+    std::function<void()> waitingForAnotherRun;
+    std::function<void(uint64_t copiedBytes, uint64_t totalBytes)> copying;     // after each part of the new files
+    std::function<void(const std::wstring& name, uint64_t bytes)> fileReplaced;  // once the update is installed
+    StopSwitch* stopSwitch = nullptr;
+};
+
+// Throws EUpdateStopped when the run was asked to stop.
+void ThrowIfStopped(const UpdateSteps& steps);

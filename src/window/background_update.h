@@ -1,0 +1,38 @@
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <thread>
+
+#include "program/update_log.h"
+#include "update/stop_switch.h"
+
+// What a background update posts to its window.
+inline constexpr UINT kUpdateProgressMessage = WM_APP + 1;  // wParam: the part copied, of kUpdateProgressRange
+inline constexpr UINT kUpdateWaitingMessage = WM_APP + 2;   // waiting for another update of the installation
+inline constexpr UINT kUpdateEndedMessage = WM_APP + 3;     // call Finish
+inline constexpr int kUpdateProgressRange = 1000;
+
+// The update run on a thread of its own, so that the window's thread keeps answering; it tells the window how
+// far it is by posted messages and never touches the window itself.
+class BackgroundUpdate {
+public:
+    // Starts the run of the update files in sourceFolder (the current directory when empty).
+    BackgroundUpdate(HWND window, const std::wstring& sourceFolder, const UpdateLog& log);
+    // Waits for the run to end.
+    ~BackgroundUpdate();
+    BackgroundUpdate(const BackgroundUpdate&) = delete;
+    BackgroundUpdate& operator=(const BackgroundUpdate&) = delete;
+
+    // Asks the run to stop; false once it has begun replacing the installed files and will finish instead.
+    bool RequestStop() { return stop_.RequestStop(); }
+    // Once the run has ended: rethrows its error as the run threw it, or returns when it succeeded.
+    void Finish();
+
+private:
+    StopSwitch stop_;
+    std::exception_ptr error_;
+    std::thread thread_;
+};

@@ -1,0 +1,135 @@
+// The real update.exe taking its update files from a medium that serves 1 MiB a second (tests/drives.sh):
+// the window stays alive, shows how far the copy is, and Cancel stops it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <iostream>
+
+#include "common/closing_period.h"
+#include "common/system_message.h"
+#include "updater_fixture.h"
+
+namespace {
+
+const std::wstring kUpdating = L"アップデートしています…";
+// 6 MiB at 1 MiB a second, and the program's start under emulation.
+constexpr auto kSlowUpdateTimeout = 60s;
+
+HWND ProgressBarOf(HWND form) {
+    const auto bars = ChildrenOfClass(form, L"msctls_progress32");
+    return bars.empty() ? nullptr : bars.front();
+}
+
+class SlowMedium : public UpdaterWindow {
+protected:
+    void SetUp() override {
+        ASSERT_NE(GetFileAttributesW((DriveFolder(L"slow") + L"\\SCR.ifx").c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the slow medium is not mounted: the OnRealDrives.Mount test mounts it (it needs root and /dev/fuse)";
+    }
+
+    LaunchOptions SlowOptions() const {
+        LaunchOptions options = Options();
+        options.currentDirectory = DriveFolder(L"slow");
+        return options;
+    }
+
+    // The update files as the slow medium serves them, read from the folder behind it.
+    static Contents SlowFiles() { return FolderContents(DriveFolder(L"slow-files")); }
+
+    // Starts the update with Enter and waits for its progress bar.
+    HWND StartUpdate(const RunningUpdater& updater, HWND& form) const {
+        form = WaitForReadyForm(updater);
+        if (!form) return nullptr;
+        PressKeys("Return");
+        HWND bar = nullptr;
+        EXPECT_TRUE(WaitUntil([&] { return (bar = ProgressBarOf(form)) != nullptr; })) << "no progress bar";
+        return bar;
+    }
+};
+
+TEST_F(SlowMedium, WindowAnswersShowsProgressAndRunsOnce) {
+    const ScratchFolder logs;
+    const std::wstring log = logs.Path() + L"\\update.log";
+    LaunchOptions options = SlowOptions();
+    options.arguments = L"\"/log=" + log + L"\"";
+    const RunningUpdater updater(options);
+    HWND form = nullptr;
+    const HWND bar = StartUpdate(updater, form);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(WindowText(ChildrenOfClass(form, L"Static").front()), kUpdating);
+    PressKeys("Return");  // Update once more: starts nothing
+
+    std::vector<int> positions;
+    ULONGLONG longestAnswerMs = 0;
+    HWND dialog = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kSlowUpdateTimeout;
+    while (!(dialog = updater.FindVisibleWindow(kDialogClass)) && std::chrono::steady_clock::now() < deadline) {
+        const ULONGLONG asked = GetTickCount64();
+        DWORD_PTR result = 0;
+        const bool answered = SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &result) != 0;
+        const ULONGLONG answerMs = GetTickCount64() - asked;
+        longestAnswerMs = std::max(longestAnswerMs, answerMs);
+        EXPECT_TRUE(answered) << "the window did not answer within 100 ms";
+        EXPECT_FALSE(IsHungAppWindow(form)) << "the window is taken for hung";
+        if (IsWindow(bar)) positions.push_back(static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)));
+        Sleep(100);
+    }
+    std::cout << "longest time the window took to answer WM_NULL: " << longestAnswerMs << " ms" << std::endl;
+    RecordProperty("longest_answer_ms", static_cast<int>(longestAnswerMs));
+
+    ASSERT_TRUE(dialog) << "no completion dialog";
+    EXPECT_EQ(DialogText(dialog), kFinished);
+    ASSERT_GE(positions.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << testing::PrintToString(positions);
+    EXPECT_LT(positions.front(), positions.back()) << "the progress bar did not advance";
+    PressKeys("Return");
+    EXPECT_EQ(updater.WaitForExit(), 0u);
+    EXPECT_EQ(Installed(), SlowFiles());
+    EXPECT_FALSE(GetFileAttributesW((installation_.folders().install + L"\\SCR.ifx").c_str()) & FILE_ATTRIBUTE_READONLY)
+        << "the installed file took the read-only mark of the medium";
+    size_t runs = 0;
+    const std::string logText = ReadWholeFile(log);
+    for (size_t at = 0; (at = logText.find(" インストール先: ", at)) != std::string::npos; ++at) ++runs;
+    EXPECT_EQ(runs, 1u) << "the second press of Update started a second run";
+}
+
+TEST_F(SlowMedium, CancelStopsTheCopyAndEnds) {
+    const RunningUpdater updater(SlowOptions());
+    HWND form = nullptr;
+    const HWND bar = StartUpdate(updater, form);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) > 0; })) << "the copy did not start";
+
+    RECT cancel{};
+    GetWindowRect(ButtonsOf(form).second, &cancel);
+    ClickAt({(cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2});
+
+    EXPECT_EQ(updater.WaitForExit(3s), 0u) << "the program did not end promptly";
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+TEST_F(SlowMedium, FailureAtTheEndIsShownAndTheWindowIsBackAtRest) {
+    UniqueFile held(CreateFileW((installation_.folders().install + L"\\SCR.ifx").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    const RunningUpdater updater(SlowOptions());
+    HWND form = nullptr;
+    ASSERT_TRUE(StartUpdate(updater, form));
+
+    const HWND box = updater.WaitForWindow(kDialogClass, kSlowUpdateTimeout);
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(DialogText(box),
+              WithClosingPeriod(L"'SCR.ifx' のコピーに失敗しました\n" + SystemErrorText(ERROR_SHARING_VIOLATION)));
+    EXPECT_EQ(GetWindow(box, GW_OWNER), updater.ApplicationWindow());
+    PressKeys("Return");
+
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(form) && FocusIn(form) == ButtonsOf(form).first; }));
+    EXPECT_EQ(WindowText(ChildrenOfClass(form, L"Static").front()), kLabel);
+    EXPECT_EQ(ProgressBarOf(form), nullptr);
+    held = UniqueFile();
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+}  // namespace
