@@ -10,6 +10,7 @@
 
 #include "common/closing_period.h"
 #include "common/system_message.h"
+#include "update/installation_lock.h"
 #include "updater_fixture.h"
 
 namespace {
@@ -74,7 +75,8 @@ TEST_F(SlowMedium, WindowAnswersShowsProgressAndRunsOnce) {
         longestAnswerMs = std::max(longestAnswerMs, answerMs);
         EXPECT_TRUE(answered) << "the window did not answer within 100 ms";
         EXPECT_FALSE(IsHungAppWindow(form)) << "the window is taken for hung";
-        if (IsWindow(bar)) positions.push_back(static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)));
+        const auto position = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+        if (IsWindow(bar)) positions.push_back(position);  // the bar goes when the run ends
         Sleep(100);
     }
     std::cout << "longest time the window took to answer WM_NULL: " << longestAnswerMs << " ms" << std::endl;
@@ -129,6 +131,28 @@ TEST_F(SlowMedium, FailureAtTheEndIsShownAndTheWindowIsBackAtRest) {
     EXPECT_EQ(WindowText(ChildrenOfClass(form, L"Static").front()), kLabel);
     EXPECT_EQ(ProgressBarOf(form), nullptr);
     held = UniqueFile();
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+}  // namespace
+
+namespace {
+
+// Another update holds the installation: the window says it waits, and closing it stops the wait at once.
+TEST_F(UpdaterWindow, WaitForAnotherUpdateIsShownAndClosingStopsIt) {
+    const UniqueKernelHandle otherRun(CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
+    ASSERT_TRUE(otherRun);
+    const RunningUpdater updater(Options());
+    const HWND form = WaitForReadyForm(updater);
+    ASSERT_TRUE(form);
+    PressKeys("Return");
+
+    const HWND label = ChildrenOfClass(form, L"Static").front();
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(label) == L"別のアップデートが終わるのを待っています…"; }))
+        << testing::PrintToString(WindowText(label));
+    PressKeys("alt+F4");
+
+    EXPECT_EQ(updater.WaitForExit(3s), 0u) << "the program did not end promptly";
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 
