@@ -21,6 +21,8 @@ void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
 
 const CommandLineCase kCommandLines[] = {
     {"None", L"update.exe", false, false, L"", L"", L""},
+    {"OnlyBlanksAfterAQuotedName", L"\"C:\\Program Files\\update.exe\"  \t", false, false, L"", L"", L""},
+    {"QuotedNameRightBeforeASwitch", L"\"C:\\Program Files\\update.exe\"/silent", true, false, L"", L"", L""},
     {"Silent", L"update.exe /silent", true, false, L"", L"", L""},
     {"AnyCaseEitherPrefix", L"update.exe -SiLeNt", true, false, L"", L"", L""},
     {"Help", L"update.exe /?", false, true, L"", L"", L""},

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <memory>
 #include <optional>
 
@@ -20,10 +18,32 @@ bool SameSwitch(const std::wstring& given, const wchar_t* name) {
 }  // namespace
 
 std::vector<std::wstring> ArgumentsOf(const wchar_t* commandLine) {
+    if (!HasArguments(commandLine)) return {};
+    // Most starts have no arguments: shell32, which splits them, is loaded only for those that do, and only
+    // from the system folder.
+    const HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    using SplitFunction = wchar_t** (WINAPI*)(const wchar_t*, int*);
+    const auto splitCommandLine =
+        shell ? reinterpret_cast<SplitFunction>(reinterpret_cast<void*>(GetProcAddress(shell, "CommandLineToArgvW"))) : nullptr;
+    if (!splitCommandLine) return {};
     int count = 0;
-    const std::unique_ptr<wchar_t*, LocalArray> split(CommandLineToArgvW(commandLine, &count));
+    const std::unique_ptr<wchar_t*, LocalArray> split(splitCommandLine(commandLine, &count));
     if (!split) return {};
     return std::vector<std::wstring>(split.get() + std::min(count, 1), split.get() + count);
+}
+
+bool HasArguments(const wchar_t* commandLine) {
+    // The program's name ends at its closing quote when it starts with one, else at the first blank.
+    const wchar_t* rest = commandLine;
+    if (*rest == L'"') {
+        ++rest;
+        while (*rest && *rest != L'"') ++rest;
+        if (*rest) ++rest;
+    } else {
+        while (*rest && *rest != L' ' && *rest != L'\t') ++rest;
+    }
+    while (*rest == L' ' || *rest == L'\t') ++rest;
+    return *rest != L'\0';
 }
 
 CommandLine ParseCommandLine(std::span<const std::wstring> arguments) {

@@ -16,5 +16,8 @@ struct CommandLine {
 // The arguments after the program's name, split as CommandLineToArgvW splits them.
 std::vector<std::wstring> ArgumentsOf(const wchar_t* commandLine);
 
+// Whether anything follows the program's name.
+bool HasArguments(const wchar_t* commandLine);
+
 // Switches start with "/" or "-", are matched without regard to case and take a value after "=".
 CommandLine ParseCommandLine(std::span<const std::wstring> arguments);
