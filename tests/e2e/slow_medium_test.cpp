@@ -61,6 +61,7 @@ TEST_F(SlowMedium, WindowAnswersShowsProgressAndRunsOnce) {
     const HWND bar = StartUpdate(updater, form);
     ASSERT_TRUE(bar);
     EXPECT_EQ(WindowText(ChildrenOfClass(form, L"Static").front()), kUpdating);
+    SaveScreenshot(L"slow-update-in-progress", form);
     PressKeys("Return");  // Update once more: starts nothing
 
     std::vector<int> positions;
