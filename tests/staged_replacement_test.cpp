@@ -95,6 +95,28 @@ TEST_F(StagedReplacementTest, WithoutHardLinksPutsTheFirstBackWhenTheSecondFails
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
 }
 
+// Stopped while it copies, a run leaves the installation as it was; once it replaces, it cannot be stopped.
+TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
+    StopSwitch stopSwitch;
+    UpdateSteps stopWhileCopying;
+    stopWhileCopying.stopSwitch = &stopSwitch;
+    stopWhileCopying.copying = [&](uint64_t, uint64_t) { EXPECT_TRUE(stopSwitch.RequestStop()); };
+    try {
+        InstallUpdate(folders_.source + L"\\", folders_.install + L"\\", stopWhileCopying);
+        ADD_FAILURE() << "the run was not stopped";
+    } catch (const EUpdateStopped&) {
+    }
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+
+    StopSwitch lateSwitch;
+    UpdateSteps replacing;
+    replacing.stopSwitch = &lateSwitch;
+    ReplacementSeams stopBetweenReplacements;
+    stopBetweenReplacements.betweenReplacements = [&] { EXPECT_FALSE(lateSwitch.RequestStop()); };
+    InstallUpdate(folders_.source + L"\\", folders_.install + L"\\", replacing, stopBetweenReplacements);
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
 // Two runs started together on one installation: the second waits for the first, and both succeed.
 TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
     const UniqueKernelHandle firstIsIn(CreateEventW(nullptr, TRUE, FALSE, nullptr));
