@@ -59,8 +59,8 @@ TEST_P(FileSystem, FailureOnTheSecondFileLeavesBothOld) {
     const std::wstring second = installation_->folders().install + L"\\MSG.dat";
     std::optional<AppError> error;
     {
-        const UniqueFile held(CreateFileW(second.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(held) << GetLastError();
+        const UniqueFile held = HoldExclusively(second);
+        ASSERT_TRUE(held);
         error = RunFrom(installation_->folders().source);
     }
 

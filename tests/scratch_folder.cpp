@@ -78,6 +78,12 @@ std::string ReadWholeFile(const std::wstring& path) {
 
 void SetReadOnly(const std::wstring& path) { ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY)); }
 
+UniqueFile HoldExclusively(const std::wstring& path) {
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(file) << GetLastError();
+    return file;
+}
+
 std::map<std::wstring, std::string> FolderContents(const std::wstring& folder) {
     std::map<std::wstring, std::string> contents;
     for (const auto& entry : fs::directory_iterator(folder)) {

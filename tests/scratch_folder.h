@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "common/handles.h"
+
 // A new empty folder under the temporary folder, or under parent, removed with everything in it (read-only
 // files too).
 class ScratchFolder {
@@ -34,6 +36,8 @@ private:
 void WriteWholeFile(const std::wstring& path, const std::string& content);
 std::string ReadWholeFile(const std::wstring& path);
 void SetReadOnly(const std::wstring& path);
+// Opens path so that no one else may open it, as a program that is running holds its files.
+UniqueFile HoldExclusively(const std::wstring& path);
 
 // Every file of folder (not recursive) by name, with its content.
 std::map<std::wstring, std::string> FolderContents(const std::wstring& folder);

@@ -13,12 +13,6 @@
 
 namespace {
 
-UniqueFile HoldExclusively(const std::wstring& path) {
-    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    EXPECT_TRUE(file) << GetLastError();
-    return file;
-}
-
 class UpdateRunTest : public testing::Test {
 protected:
     // The run's error, or nothing when it succeeded.

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "common/app_error.h"
 #include "update/update_run.h"
 
 // The log that /log names: one line per step, with the local date and time, appended in UTF-8. A log that

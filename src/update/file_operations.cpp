@@ -12,8 +12,6 @@ void ThrowCopyFailure(const std::wstring& name, DWORD error) {
     throw EUpdateError(L"'" + name + L"' のコピーに失敗しました\n" + SystemErrorText(error), error);
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 uint64_t FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;

@@ -21,8 +21,6 @@ InstalledFileNames NamesFor(const std::wstring& targetFolder, std::wstring_view 
 // "'SCR.ifx' のコピーに失敗しました" and the system's reason on a second line.
 [[noreturn]] void ThrowCopyFailure(const std::wstring& name, DWORD error);
 
-bool Exists(const std::wstring& path);
-
 // 0 when the file cannot be seen.
 uint64_t FileSize(const std::wstring& path);
 

@@ -6,6 +6,7 @@
 
 #include "common/app_error.h"
 #include "common/system_message.h"
+#include "update/source_folder.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ constexpr wchar_t kBusyMessage[] = L"別のアップデートが実行中のた�
 
 // The folder as the file system compares it: full, without trailing separators, in upper case.
 std::wstring ComparableFolder(const std::wstring& folder) {
-    std::wstring full(GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr), L'\0');
-    const DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    full.resize(length < full.size() ? length : 0);
-    if (full.empty()) full = folder;
+    std::wstring full = FullFolderPath(folder);
     while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     // File names compare by an invariant upper case, not by the user's locale.
     const int upperLength = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(), static_cast<int>(full.size()),

@@ -115,8 +115,7 @@ TEST_F(SlowMedium, CancelStopsTheCopyAndEnds) {
 }
 
 TEST_F(SlowMedium, FailureAtTheEndIsShownAndTheWindowIsBackAtRest) {
-    UniqueFile held(CreateFileW((installation_.folders().install + L"\\SCR.ifx").c_str(), GENERIC_READ, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
+    UniqueFile held = HoldExclusively(installation_.folders().install + L"\\SCR.ifx");
     const RunningUpdater updater(SlowOptions());
     HWND form = nullptr;
     ASSERT_TRUE(StartUpdate(updater, form));

@@ -233,10 +233,7 @@ const UpdateErrorCase kUpdateErrorCases[] = {
          return UniqueFile();
      },
      L"'MSG.dat' が見つかりません."},
-    {"TargetLocked",
-     [](const Folders& f) {
-         return UniqueFile(CreateFileW((f.install + L"\\SCR.ifx").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-     },
+    {"TargetLocked", [](const Folders& f) { return HoldExclusively(f.install + L"\\SCR.ifx"); },
      WithClosingPeriod(L"'SCR.ifx' のコピーに失敗しました\n" + SystemErrorText(ERROR_SHARING_VIOLATION))},
 };
 
