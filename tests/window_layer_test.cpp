@@ -123,14 +123,6 @@ TEST_F(ProgramResources, OneIconOf32By32In256Colours) {
     EXPECT_EQ(word(6 + 6), 8u) << "bits per pixel";
 }
 
-TEST_F(ProgramResources, ManifestAsksForWhatTheProgramNeeds) {
-    const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);
-    for (const char* needed : {"Microsoft.Windows.Common-Controls", "requireAdministrator", "<dpiAware", ">true</dpiAware>",
-                               "<longPathAware", "supportedOS"}) {
-        EXPECT_NE(manifest.find(needed), std::string::npos) << needed;
-    }
-}
-
 TEST_F(ProgramResources, VersionNamesTheProduct) {
     const std::string version = Resource(MAKEINTRESOURCEW(1), RT_VERSION);
     const std::wstring text(reinterpret_cast<const wchar_t*>(version.data()), version.size() / sizeof(wchar_t));

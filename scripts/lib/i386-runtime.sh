@@ -6,7 +6,7 @@
 I386_CACHE="${UPDATER_I386_CACHE:-/var/cache/updater-i386}"
 I386_QEMU="$I386_CACHE/qemu-i386"
 I386_ROOT="$I386_CACHE/root"
-readonly I386_MIRROR=http://deb.debian.org/debian
+source "$(dirname "${BASH_SOURCE[0]}")/wine-root.sh"
 
 # Bookworm's own qemu-user (7.2) ignores MAP_FIXED_NOREPLACE and cannot start Wine; backports' can.
 i386_fetch_qemu() {
@@ -15,7 +15,7 @@ i386_fetch_qemu() {
   local state
   state="$(mktemp -d)"
   mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$I386_CACHE"
-  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $I386_MIRROR bookworm-backports main" \
+  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $WINE_ROOT_MIRROR bookworm-backports main" \
     >"$state/sources.list"
   local apt=(apt-get -q -o Dir::Etc::SourceList="$state/sources.list" -o Dir::Etc::SourceParts=/nonexistent
     -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache" -o APT::Sandbox::User=root)
@@ -41,67 +41,15 @@ i386_register_binfmt() {
   echo ":updater-i386:M::$magic:$mask:$I386_QEMU:OCF" >"$binfmt/register"
 }
 
-# What the root must hold; a change here rebuilds it.
-I386_PACKAGES=(
-  wine wine64 wine32:i386 fonts-wine fonts-ipafont-gothic locales xdotool x11-utils
-)
-# Wine's X11 driver loads these at run time; the 32-bit processes need their own.
-for arch in amd64 i386; do
-  for lib in libxcomposite1 libxcursor1 libxfixes3 libxi6 libxinerama1 libxrandr2 libxrender1 libxxf86vm1; do
-    I386_PACKAGES+=("$lib:$arch")
-  done
-done
-unset arch lib
-
-i386_build_root() {
-  local stamp="$I386_ROOT/.updater-packages"
-  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "${I386_PACKAGES[*]}" ] && return 0
-  local partial="$I386_ROOT.partial"
-  if [ ! -f "$I386_ROOT/.updater-base" ]; then
-    echo "setup: building a Debian root for 32-bit Wine in $I386_ROOT (debootstrap, a few minutes, once)"
-    rm -rf "$partial" "$I386_ROOT"
-    debootstrap --variant=minbase bookworm "$partial" "$I386_MIRROR" >"$I386_CACHE/debootstrap.log" 2>&1 ||
-      { echo "debootstrap failed, see $I386_CACHE/debootstrap.log" >&2; return 1; }
-    touch "$partial/.updater-base"
-    mv "$partial" "$I386_ROOT"
-  fi
-  echo "setup: installing 32-bit and 64-bit Wine into the root (a few minutes, once)"
-  # A mount namespace of its own: whatever happens, no mount outlives the install.
-  unshare --mount --propagation private bash -euo pipefail -c '
-    root=$1; shift
-    mount -t proc proc "$root/proc"
-    mount --rbind /dev "$root/dev"
-    chroot "$root" dpkg --add-architecture i386
-    chroot "$root" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive chroot "$root" apt-get install -y -q --no-install-recommends "$@"
-    chroot "$root" apt-get clean
-    sed -i "s/^# *\(ja_JP.UTF-8 UTF-8\)/\1/" "$root/etc/locale.gen"
-    chroot "$root" locale-gen
-  ' i386-root "$I386_ROOT" "${I386_PACKAGES[@]}" >"$I386_CACHE/packages.log" 2>&1 ||
-    { echo "installing into the root failed, see $I386_CACHE/packages.log" >&2; return 1; }
-  echo "${I386_PACKAGES[*]}" >"$stamp"
-}
+# What the root must hold; a change here installs again.
+# shellcheck disable=SC2207 # package names hold no spaces
+I386_PACKAGES=(wine wine64 wine32:i386 fonts-wine fonts-ipafont-gothic locales xdotool x11-utils
+  $(wine_root_x_libraries amd64 i386))
 
 prepare_i386_runtime() {
   i386_fetch_qemu
   i386_register_binfmt
-  i386_build_root
+  build_wine_root "$I386_ROOT" bookworm "$I386_CACHE" "32-bit and 64-bit Wine" i386 "${I386_PACKAGES[@]}"
 }
 
-# Mounts what Wine in the root needs of this machine (the kernel's views, devices, a /dev/shm of its own,
-# the X socket and the project folder at the same path) and puts the root's wine first in PATH. Call it
-# from the project folder, in a mount namespace of its own (unshare --mount), so the mounts end with it.
-use_i386_root() {
-  mount -t proc proc "$I386_ROOT/proc"
-  mount --rbind /sys "$I386_ROOT/sys"
-  mount --rbind /dev "$I386_ROOT/dev"
-  mount -t tmpfs shm "$I386_ROOT/dev/shm"
-  mkdir -p /tmp/.X11-unix "$I386_ROOT/tmp/.X11-unix" "$I386_ROOT$PWD"
-  mount --bind /tmp/.X11-unix "$I386_ROOT/tmp/.X11-unix"
-  # The project folder shared with its view in the root, so that drives the tests mount under it later
-  # appear there too.
-  mount --bind "$PWD" "$PWD"
-  mount --make-shared "$PWD"
-  mount --bind "$PWD" "$I386_ROOT$PWD"
-  export PATH="$PWD/scripts/lib/i386-root:$PATH"
-}
+use_i386_root() { use_wine_root "$I386_ROOT"; }
