@@ -14,6 +14,7 @@
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/error_box.h"
+#include "window/message_dialog.h"
 #include "version.h"
 #include "window/texts.h"
 
@@ -89,6 +90,95 @@ TEST_F(WindowLayer, ControlsUseTheWindowFontScaledToTheScreen) {
     }
     EXPECT_EQ(GetClassLongPtrW(form_.Handle(), GCLP_HBRBACKGROUND), COLOR_BTNFACE + 1);
     EXPECT_FALSE(IsWindowVisible(form_.Handle())) << "shown before the message loop runs";
+}
+
+// Moved to a screen of another density, the window makes its font and layout anew for it, by the same scaling
+// rule, and takes the place Windows suggests (which Windows takes from the size the window asks for).
+TEST_F(WindowLayer, FollowsAChangeOfScreenDensity) {
+    for (const UINT density : {144u, 120u, 96u}) {
+        SCOPED_TRACE(density);
+        SIZE asked{};
+        ASSERT_TRUE(SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, density, reinterpret_cast<LPARAM>(&asked)));
+        const RECT suggested = {40, 30, 40 + asked.cx, 30 + asked.cy};
+        SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(density, density), reinterpret_cast<LPARAM>(&suggested));
+
+        const UniqueGdiObject font(CreateFontW(MulDiv(-12, static_cast<int>(density), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                               SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                               DEFAULT_PITCH, L"ＭＳ Ｐゴシック"));
+        SIZE zero{};
+        {
+            const WindowDC screen(nullptr);
+            const SelectedObject selected(screen.get(), font.get());
+            GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
+        }
+        const auto scale = [&](int value) { return MulDiv(value, zero.cy, 12); };
+        RECT frame = {0, 0, scale(394), scale(100)};
+        AdjustWindowRectExForDpi(&frame, GetWindowLongW(form_.Handle(), GWL_STYLE), FALSE,
+                                 GetWindowLongW(form_.Handle(), GWL_EXSTYLE), density);
+        EXPECT_EQ(asked.cx, frame.right - frame.left);
+        EXPECT_EQ(asked.cy, frame.bottom - frame.top);
+
+        RECT placed{};
+        GetWindowRect(form_.Handle(), &placed);
+        EXPECT_TRUE(EqualRect(&placed, &suggested));
+        LOGFONTW used{};
+        ASSERT_TRUE(GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(form_.Button2, WM_GETFONT, 0, 0)), sizeof(used), &used));
+        EXPECT_EQ(used.lfHeight, MulDiv(-12, static_cast<int>(density), 96));
+        RECT cancel{};
+        GetWindowRect(form_.Button2, &cancel);
+        MapWindowPoints(nullptr, form_.Handle(), reinterpret_cast<POINT*>(&cancel), 2);
+        const RECT expected = {scale(296), scale(56), scale(296 + 75), scale(56 + 25)};
+        EXPECT_TRUE(EqualRect(&cancel, &expected)) << cancel.left << "," << cancel.top << "-" << cancel.right << ","
+                                                   << cancel.bottom;
+    }
+}
+
+// The message dialog is wide enough for its caption at the system's caption font, close box and frame included,
+// however short its text.
+const std::wstring kLongCaption = L"ヴァルテナ　アップデート　ヴァルテナ　アップデート";
+struct DialogMeasure {
+    LONG width = 0;
+    LONG needed = 0;
+} measured;
+
+BOOL CALLBACK FindShownDialog(HWND window, LPARAM found) {
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// Measures the dialog while it is up, then closes it as OK would.
+void CALLBACK MeasureDialog(HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    const UINT density = GetDpiForWindow(dialog);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, density);
+    const UniqueGdiObject font(CreateFontIndirectW(&metrics.lfCaptionFont));
+    SIZE text{};
+    {
+        const WindowDC screen(nullptr);
+        const SelectedObject selected(screen.get(), font.get());
+        GetTextExtentPoint32W(screen.get(), kLongCaption.c_str(), static_cast<int>(kLongCaption.size()), &text);
+    }
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(dialog, &frame);
+    GetClientRect(dialog, &client);
+    measured = {frame.right - frame.left, text.cx + GetSystemMetricsForDpi(SM_CXSIZE, density) + (frame.right - frame.left - client.right)};
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST(MessageDialog, IsWideEnoughForItsCaption) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, MeasureDialog);
+    ShowMessageDialog(nullptr, kLongCaption, L"OK");
+    KillTimer(nullptr, timer);
+    ASSERT_GT(measured.needed, 0) << "the dialog was not found";
+    EXPECT_GE(measured.width, measured.needed);
 }
 
 // The resources of the program as built beside this test.

@@ -50,8 +50,9 @@ use_virtual_desktop() {
   wineserver -p
   wine "$2" >/dev/null 2>&1 &
   for _ in $(seq 100); do
+    # Known by its program and size: its title is translated ("Wine デスクトップ" under Wine 10).
     # Not grep -q: under pipefail, xwininfo cut short by the closed pipe would count as not found.
-    xwininfo -root -tree 2>/dev/null | grep -a '"Default - Wine desktop"' >/dev/null && return 0
+    xwininfo -root -children 2>/dev/null | grep -a "(\"explorer.exe\" \"explorer.exe\")  $1+" >/dev/null && return 0
     sleep 0.2
   done
   echo "Wine's virtual desktop did not open" >&2

@@ -40,7 +40,7 @@ struct Replacement : InstalledFileNames {
 [[noreturn]] void FailCopy(const Replacement& file, DWORD error) { ThrowCopyFailure(file.name, error); }
 
 // Writes the source's content under the staging name, as a file that did not exist before, and flushes it
-// once; keeps the last-write time, as CopyFile does.
+// once; keeps the last-write time where it can, as CopyFile does.
 void Stage(Replacement& file, CopyProgress& progress) {
     UniqueFile source;
     const bool opened = RetryWhileBusy([&] {
@@ -65,11 +65,11 @@ void Stage(Replacement& file, CopyProgress& progress) {
         progress.Add(read);
         ThrowIfStopped(progress.steps);
     }
+    // The time is kept where the drive allows it; some drives and shares refuse times, and CopyFile does not
+    // fail a copy for that either: the content is what matters.
     FILETIME lastWrite{};
-    if (!GetFileTime(source.get(), nullptr, nullptr, &lastWrite) || !SetFileTime(staged.get(), nullptr, nullptr, &lastWrite) ||
-        !FlushFileBuffers(staged.get())) {
-        FailCopy(file, GetLastError());
-    }
+    if (GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) SetFileTime(staged.get(), nullptr, nullptr, &lastWrite);
+    if (!FlushFileBuffers(staged.get())) FailCopy(file, GetLastError());
 }
 
 // Whether the installed file is there and may be replaced now. The rename over it needs delete access, so ask

@@ -10,6 +10,7 @@
 #include "window/application.h"
 #include "window/dialog_keys.h"
 #include "window/message_dialog.h"
+#include "window/screen_density.h"
 #include "window/screen_position.h"
 #include "window/texts.h"
 
@@ -27,11 +28,9 @@ void TrimSystemMenu(HWND window) {
     for (const UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, command, MF_BYCOMMAND);
 }
 
-HFONT CreateFormFont() {
-    const WindowDC screen(nullptr);
-    return CreateFontW(ScaledFontHeight(GetDeviceCaps(screen.get(), LOGPIXELSY)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                       SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, kFontFace);
+HFONT CreateFormFont(UINT density) {
+    return CreateFontW(ScaledFontHeight(static_cast<int>(density)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace);
 }
 
 SIZE TextSize(HFONT font, const wchar_t* text) {
@@ -44,10 +43,26 @@ SIZE TextSize(HFONT font, const wchar_t* text) {
 
 RECT PrimaryScreen() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
+void Place(HWND control, const RECT& r) {
+    SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window's font and layout on a screen of density: the layout is scaled by the height "0" has in that font.
+struct FormLook {
+    UniqueGdiObject font;
+    FormLayout layout;
+};
+
+FormLook LookAt(UINT density) {
+    UniqueGdiObject font(CreateFormFont(density));
+    const FormLayout layout = ScaledFormLayout(TextSize(static_cast<HFONT>(font.get()), L"0").cy);
+    return {std::move(font), layout};
+}
+
 }  // namespace
 
 TForm1::TForm1(TApplication& application, const CommandLine& commandLine)
-    : application_(application), commandLine_(commandLine), log_(commandLine.logFile), font_(CreateFormFont()) {
+    : application_(application), commandLine_(commandLine), log_(commandLine.logFile) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = WindowProc;
@@ -57,16 +72,16 @@ TForm1::TForm1(TApplication& application, const CommandLine& commandLine)
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);
 
-    const FormLayout layout = ScaledFormLayout(TextSize(static_cast<HFONT>(font_.get()), L"0").cy);
-    layout_ = layout;
-    clientSize_ = layout.client;
+    // Owned by the application's window, so the form has no taskbar button of its own. Laid out once it exists:
+    // the density to lay it out for is that of the screen it is on.
+    window_ = CreateWindowExW(kWindowExStyle, kWindowClass, application.Title().c_str(), kWindowStyle, 0, 0, 0, 0,
+                              application.Handle(), nullptr, application.Instance(), this);
+    TrimSystemMenu(window_);
+    CreateControls();
+    LayOut(DensityOf(window_));
     const SIZE size = WindowSize();
     const POINT origin = CentredIn(PrimaryScreen(), size);
-    // Owned by the application's window, so the form has no taskbar button of its own.
-    window_ = CreateWindowExW(kWindowExStyle, kWindowClass, application.Title().c_str(), kWindowStyle, origin.x, origin.y,
-                              size.cx, size.cy, application.Handle(), nullptr, application.Instance(), this);
-    TrimSystemMenu(window_);
-    CreateControls(layout);
+    SetWindowPos(window_, nullptr, origin.x, origin.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     application_.Guard([this] { FormCreate(window_); });
 }
 
@@ -74,29 +89,35 @@ TForm1::~TForm1() {
     if (IsWindow(window_)) DestroyWindow(window_);
 }
 
-void TForm1::CreateControls(const FormLayout& layout) {
+void TForm1::CreateControls() {
     const HINSTANCE instance = application_.Instance();
-    const SIZE labelSize = TextSize(static_cast<HFONT>(font_.get()), kLabelText);
-    Label1 = CreateWindowExW(0, L"STATIC", kLabelText, WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX,
-                             layout.labelOrigin.x, layout.labelOrigin.y, labelSize.cx, labelSize.cy, window_, nullptr,
-                             instance, nullptr);
-    const auto button = [&](const wchar_t* text, const RECT& r) {
-        return CreateWindowExW(0, L"BUTTON", text, kButtonStyle | BS_PUSHBUTTON, r.left, r.top, r.right - r.left,
-                               r.bottom - r.top, window_, nullptr, instance, nullptr);
+    labelText_ = kLabelText;
+    Label1 = CreateWindowExW(0, L"STATIC", labelText_, WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 0, 0,
+                             window_, nullptr, instance, nullptr);
+    const auto button = [&](const wchar_t* text) {
+        return CreateWindowExW(0, L"BUTTON", text, kButtonStyle | BS_PUSHBUTTON, 0, 0, 0, 0, window_, nullptr, instance, nullptr);
     };
-    Button1 = button(kUpdateButtonText, layout.updateButton);
-    Button2 = button(kCancelButtonText, layout.cancelButton);
-    for (const HWND control : {Label1, Button1, Button2}) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-    }
+    Button1 = button(kUpdateButtonText);
+    Button2 = button(kCancelButtonText);
     lastFocused_ = Button1;
 }
 
-SIZE TForm1::WindowSize() const {
-    RECT frame = {0, 0, clientSize_.cx, clientSize_.cy};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle);
-    return {frame.right - frame.left, frame.bottom - frame.top};
+void TForm1::LayOut(UINT density) {
+    FormLook look = LookAt(density);
+    // The controls take the new font before the old one is deleted.
+    for (const HWND control : {Label1, Button1, Button2}) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(look.font.get()), TRUE);
+    }
+    font_ = std::move(look.font);
+    layout_ = look.layout;
+    density_ = density;
+    SetLabelText(labelText_);
+    Place(Button1, layout_.updateButton);
+    Place(Button2, layout_.cancelButton);
+    if (progressBar_) Place(progressBar_, layout_.progressBar);
 }
+
+SIZE TForm1::WindowSize() const { return FrameSize(layout_.client, kWindowStyle, kWindowExStyle, density_); }
 
 void TForm1::Show(int showCommand) {
     if (showCommand != SW_SHOWMAXIMIZED) {
@@ -149,7 +170,9 @@ void TForm1::MoveFocus(int step) {
     size_t index = 0;
     while (index < tabOrder.size() && tabOrder[index] != focused) ++index;
     if (index == tabOrder.size()) index = 0;
-    SetFocus(tabOrder[(index + tabOrder.size() + step) % tabOrder.size()]);
+    // A greyed button is passed over, as in a dialog.
+    const HWND next = tabOrder[(index + tabOrder.size() + step) % tabOrder.size()];
+    if (IsWindowEnabled(next)) SetFocus(next);
 }
 
 void TForm1::MarkFocusedButton(HWND button) {
@@ -202,13 +225,20 @@ void TForm1::StopUpdate() {
 }
 
 void TForm1::SetLabelText(const wchar_t* text) {
+    labelText_ = text;
     const SIZE size = TextSize(static_cast<HFONT>(font_.get()), text);
     SetWindowTextW(Label1, text);
-    SetWindowPos(Label1, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT origin = layout_.labelOrigin;
+    Place(Label1, {origin.x, origin.y, origin.x + size.cx, origin.y + size.cy});
 }
 
 void TForm1::ShowUpdating() {
     SetLabelText(kUpdatingText);
+    // Greyed while the run works. Its focus goes to the window itself, not to Cancel: a second Enter then
+    // neither starts nor stops anything, and Tab still reaches Cancel.
+    if (GetFocus() == Button1) SetFocus(window_);
+    SendMessageW(Button1, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    EnableWindow(Button1, FALSE);
     // The progress bar's class comes with the common controls, which only the system folder may provide.
     static const HMODULE commonControls = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (commonControls) {
@@ -232,6 +262,9 @@ void TForm1::ShowAtRest() {
     if (progressBar_) DestroyWindow(progressBar_);
     progressBar_ = nullptr;
     SetLabelText(kLabelText);
+    EnableWindow(Button1, TRUE);
+    lastFocused_ = Button1;
+    if (GetActiveWindow() == window_) SetFocus(Button1);
     SetCursorOverWindow(IDC_ARROW);
 }
 
@@ -256,7 +289,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && IsWindowVisible(window_)) {
-            SetFocus(lastFocused_);
+            SetFocus(IsWindowEnabled(lastFocused_) ? lastFocused_ : window_);
             return 0;
         }
         break;
@@ -288,6 +321,19 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kUpdateEndedMessage:
         application_.Guard([this] { UpdateEnded(); });
         return 0;
+    case WM_GETDPISCALEDSIZE: {
+        // The size the window will have on the new screen, so that Windows suggests it in WM_DPICHANGED.
+        const FormLook look = LookAt(static_cast<UINT>(wParam));
+        *reinterpret_cast<SIZE*>(lParam) = FrameSize(look.layout.client, kWindowStyle, kWindowExStyle, static_cast<UINT>(wParam));
+        return TRUE;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a screen of another density: the font and the layout made anew, in the place Windows suggests.
+        LayOut(HIWORD(wParam));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        Place(window_, suggested);
+        return 0;
+    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

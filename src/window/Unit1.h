@@ -45,7 +45,9 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls(const FormLayout& layout);
+    void CreateControls();
+    // The font and every control's place for a screen of density.
+    void LayOut(UINT density);
     void SetLabelText(const wchar_t* text);
     // While an update runs: its texts, the progress bar and the wait cursor; at rest: the window as designed.
     void ShowUpdating();
@@ -66,7 +68,8 @@ private:
     std::unique_ptr<BackgroundUpdate> update_;  // while an update runs
     bool stopRequested_ = false;
     HWND progressBar_ = nullptr;  // not owned: the window destroys it with itself
-    SIZE clientSize_{};
+    UINT density_ = 0;  // pixels per inch of the screen the window is laid out for
+    const wchar_t* labelText_ = nullptr;  // what Label1 shows
     HWND window_ = nullptr;
     HWND lastFocused_ = nullptr;  // the button that gets the focus when the window is activated
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/handles.h"
+#include "window/screen_density.h"
 #include "window/screen_position.h"
 #include "window/texts.h"
 
@@ -16,11 +17,14 @@ constexpr int kButtonHeightDu = 14;
 constexpr DWORD kDialogStyle = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
+// What the dialog shows, and its message font at the density it is laid out for.
 struct DialogContent {
     const std::wstring& caption;
     const std::wstring& text;
     HWND owner;
-    HFONT font;
+    UniqueGdiObject font;
+    HWND label = nullptr;  // not owned: the dialog destroys its controls with itself
+    HWND ok = nullptr;
 };
 
 // An empty dialog; its controls and size come from WM_INITDIALOG. The four WORDs after the header are
@@ -44,13 +48,33 @@ DialogUnits MeasureDialogUnits(HDC dc) {
     return {(alphabet.cx / 26 + 1) / 2, metrics.tmHeight};
 }
 
-void LayOut(HWND dialog, const DialogContent& content) {
+// The width of the caption bar that shows caption whole: the text in the caption font with room either side of
+// it (Windows starts the text past a small edge and stops it short of the close box), the close box and the frame.
+int CaptionWidth(const std::wstring& caption, UINT density) {
+    const NONCLIENTMETRICSW metrics = NonClientMetricsAt(density);
+    const UniqueGdiObject font(CreateFontIndirectW(&metrics.lfCaptionFont));
+    SIZE text{};
+    TEXTMETRICW fontMetrics{};
+    {
+        const WindowDC dc(nullptr);
+        const SelectedObject selected(dc.get(), font.get());
+        GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
+        GetTextMetricsW(dc.get(), &fontMetrics);
+    }
+    const SIZE frame = FrameSize({0, 0}, kDialogStyle, WS_EX_DLGMODALFRAME, density);
+    return text.cx + 2 * fontMetrics.tmAveCharWidth + SystemMetricAt(SM_CXSIZE, density) + frame.cx;
+}
+
+// Sizes and places the text and OK for density, and returns the dialog's outer size.
+SIZE LayOut(HWND dialog, DialogContent& content, UINT density) {
+    NONCLIENTMETRICSW metrics = NonClientMetricsAt(density);
+    UniqueGdiObject font(CreateFontIndirectW(&metrics.lfMessageFont));
     const RECT screen = ScreenOf(content.owner);
     RECT textRect = {0, 0, (screen.right - screen.left) / 2, 0};
     DialogUnits units{};
     {
         const WindowDC dc(dialog);
-        const SelectedObject font(dc.get(), content.font);
+        const SelectedObject selected(dc.get(), font.get());
         units = MeasureDialogUnits(dc.get());
         DrawTextW(dc.get(), content.text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     }
@@ -59,32 +83,59 @@ void LayOut(HWND dialog, const DialogContent& content) {
     const int marginY = MulDiv(kMarginDu, units.y, 8);
     const int gap = MulDiv(kTextToButtonDu, units.y, 8);
     const SIZE button = {MulDiv(kButtonWidthDu, units.x, 4), MulDiv(kButtonHeightDu, units.y, 8)};
-    const SIZE client = {std::max(textRect.right, button.cx) + 2 * marginX, marginY + textRect.bottom + gap + button.cy + marginY};
+    const SIZE frame = FrameSize({0, 0}, kDialogStyle, WS_EX_DLGMODALFRAME, density);
+    const int clientForCaption = CaptionWidth(content.caption, density) - frame.cx;
+    const SIZE client = {std::max<LONG>({textRect.right + 2 * marginX, button.cx + 2 * marginX, clientForCaption}),
+                         marginY + textRect.bottom + gap + button.cy + marginY};
 
+    // The controls take the new font before the old one is deleted.
+    for (const HWND control : {content.label, content.ok}) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    }
+    content.font = std::move(font);
+    SetWindowPos(content.label, nullptr, marginX, marginY, textRect.right, textRect.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(content.ok, nullptr, (client.cx - button.cx) / 2, marginY + textRect.bottom + gap, button.cx, button.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return FrameSize(client, kDialogStyle, WS_EX_DLGMODALFRAME, density);
+}
+
+void CreateControls(HWND dialog, DialogContent& content) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    const HWND label = CreateWindowExW(0, L"STATIC", content.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                       marginX, marginY, textRect.right, textRect.bottom, dialog, nullptr, instance, nullptr);
-    const HWND ok = CreateWindowExW(0, L"BUTTON", kOkButtonText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                    (client.cx - button.cx) / 2, marginY + textRect.bottom + gap, button.cx, button.cy, dialog,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
-    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(content.font), FALSE);
-    SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(content.font), FALSE);
-
-    RECT frame = {0, 0, client.cx, client.cy};
-    AdjustWindowRectEx(&frame, kDialogStyle, FALSE, WS_EX_DLGMODALFRAME);
-    const SIZE size = {frame.right - frame.left, frame.bottom - frame.top};
-    const POINT origin = CentredIn(screen, size);
-    SetWindowPos(dialog, nullptr, origin.x, origin.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetFocus(ok);
+    content.label = CreateWindowExW(0, L"STATIC", content.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
+                                    0, dialog, nullptr, instance, nullptr);
+    content.ok = CreateWindowExW(0, L"BUTTON", kOkButtonText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
+                                 dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
-        const auto& content = *reinterpret_cast<const DialogContent*>(lParam);
+        auto& content = *reinterpret_cast<DialogContent*>(lParam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         SetWindowTextW(dialog, content.caption.c_str());
-        LayOut(dialog, content);
+        LayOutDialogOurselves(dialog);
+        CreateControls(dialog, content);
+        const SIZE size = LayOut(dialog, content, DensityOf(dialog));
+        const POINT origin = CentredIn(ScreenOf(content.owner), size);
+        SetWindowPos(dialog, nullptr, origin.x, origin.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetFocus(content.ok);
         return FALSE;  // the focus is set: on OK
+    }
+    case WM_GETDPISCALEDSIZE: {
+        // Laid out at the new density at once, so that Windows suggests the size it then has.
+        auto& content = *reinterpret_cast<DialogContent*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        *reinterpret_cast<SIZE*>(lParam) = LayOut(dialog, content, static_cast<UINT>(wParam));
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    }
+    case WM_DPICHANGED: {
+        auto& content = *reinterpret_cast<DialogContent*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        LayOut(dialog, content, HIWORD(wParam));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(dialog, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return TRUE;
     }
     case WM_COMMAND:
         // OK, Enter, Space, Escape, the close box and Alt+F4 all arrive here as IDOK or IDCANCEL.
@@ -101,12 +152,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 void ShowMessageDialog(HWND owner, const std::wstring& caption, const std::wstring& text) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-    const UniqueGdiObject font(CreateFontIndirectW(&metrics.lfMessageFont));
-
-    const DialogContent content{caption, text, owner, static_cast<HFONT>(font.get())};
+    DialogContent content{caption, text, owner, UniqueGdiObject()};
     EmptyDialogTemplate dialogTemplate{};
     dialogTemplate.header.style = kDialogStyle;
     DialogBoxIndirectParamW(GetModuleHandleW(nullptr), &dialogTemplate.header, owner, DialogProc,

@@ -128,6 +128,7 @@ TEST_F(SlowMedium, FailureAtTheEndIsShownAndTheWindowIsBackAtRest) {
     PressKeys("Return");
 
     EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(form) && FocusIn(form) == ButtonsOf(form).first; }));
+    EXPECT_TRUE(IsWindowEnabled(ButtonsOf(form).first)) << "Update is still greyed";
     EXPECT_EQ(WindowText(ChildrenOfClass(form, L"Static").front()), kLabel);
     EXPECT_EQ(ProgressBarOf(form), nullptr);
     held = UniqueFile();
@@ -153,6 +154,44 @@ TEST_F(UpdaterWindow, WaitForAnotherUpdateIsShownAndClosingStopsIt) {
     PressKeys("alt+F4");
 
     EXPECT_EQ(updater.WaitForExit(3s), 0u) << "the program did not end promptly";
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+}  // namespace
+
+namespace {
+
+// While a run works, Update is greyed and holds no focus: Enter and Escape do nothing, Tab reaches Cancel.
+TEST_F(UpdaterWindow, UpdateIsGreyedWhileTheRunWorks) {
+    const UniqueKernelHandle otherRun(CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
+    ASSERT_TRUE(otherRun);
+    const RunningUpdater updater(Options());
+    const HWND form = WaitForReadyForm(updater);
+    ASSERT_TRUE(form);
+    const auto [update, cancel] = ButtonsOf(form);
+    PressKeys("Return");
+
+    const HWND label = ChildrenOfClass(form, L"Static").front();
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(label) == L"別のアップデートが終わるのを待っています…"; }));
+    EXPECT_FALSE(IsWindowEnabled(update));
+    EXPECT_EQ(FocusIn(form), form) << "the focus left the window or landed on a button";
+    EXPECT_FALSE(DrawnAsDefault(update) || DrawnAsDefault(cancel));
+    SaveScreenshot(L"update-greyed-while-waiting", form);
+
+    PressKeys("Return");
+    PressKeys("Escape");
+    Sleep(500);
+    EXPECT_FALSE(updater.WaitForExit(0ms)) << "Enter or Escape stopped the run";
+    EXPECT_EQ(WindowText(label), L"別のアップデートが終わるのを待っています…");
+
+    PressKeys("Tab");
+    EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == cancel; })) << "Tab did not reach Cancel";
+    EXPECT_TRUE(DrawnAsDefault(cancel));
+    PressKeys("Tab");
+    Sleep(200);
+    EXPECT_EQ(FocusIn(form), cancel) << "Tab moved the focus onto the greyed Update";
+    PressKeys("Return");
+    EXPECT_EQ(updater.WaitForExit(3s), 0u) << "Enter on Cancel did not stop the run";
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 
