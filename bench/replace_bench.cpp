@@ -6,6 +6,7 @@
 #include <psapi.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 
 #include "common/app_error.h"
@@ -13,12 +14,14 @@
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
-        std::fwprintf(stderr, L"usage: replace_bench SOURCE\\ TARGET\\\n");
+        std::fwprintf(stderr, L"usage: replace_bench SOURCE\\|KIT.exe TARGET\\\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
     try {
-        InstallUpdate(argv[1], argv[2]);
+        // A program that carries the update, or a folder that holds it.
+        const std::optional<UpdateSource> carried = CarriedSource(argv[1]);
+        InstallUpdate(carried ? *carried : FolderSource(argv[1]), argv[2]);
     } catch (const AppError& e) {
         std::fwprintf(stderr, L"update run failed: %ls\n", e.Message().c_str());
         return 1;

@@ -24,7 +24,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (!SetEvent(started.get())) return 3;
     try {
-        InstallUpdate(argv[1], argv[2], {}, seams);
+        InstallUpdate(FolderSource(argv[1]), argv[2], {}, seams);
     } catch (const AppError&) {
         return 1;
     }

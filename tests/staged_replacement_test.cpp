@@ -21,7 +21,7 @@ constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
 // The run's error, or nothing when it succeeded.
 std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& seams = {}) {
     try {
-        InstallUpdate(folders.source + L"\\", folders.install + L"\\", {}, seams);
+        InstallUpdate(FolderSource(folders.source + L"\\"), folders.install + L"\\", {}, seams);
         return std::nullopt;
     } catch (const AppError& e) {
         return e;
@@ -102,7 +102,7 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
     stopWhileCopying.stopSwitch = &stopSwitch;
     stopWhileCopying.copying = [&](uint64_t, uint64_t) { EXPECT_TRUE(stopSwitch.RequestStop()); };
     try {
-        InstallUpdate(folders_.source + L"\\", folders_.install + L"\\", stopWhileCopying);
+        InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", stopWhileCopying);
         ADD_FAILURE() << "the run was not stopped";
     } catch (const EUpdateStopped&) {
     }
@@ -113,7 +113,7 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
     replacing.stopSwitch = &lateSwitch;
     ReplacementSeams stopBetweenReplacements;
     stopBetweenReplacements.betweenReplacements = [&] { EXPECT_FALSE(lateSwitch.RequestStop()); };
-    InstallUpdate(folders_.source + L"\\", folders_.install + L"\\", replacing, stopBetweenReplacements);
+    InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", replacing, stopBetweenReplacements);
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 

@@ -56,3 +56,11 @@ class EUpdateStopped : public EUpdateError {
 public:
     using EUpdateError::EUpdateError;
 };
+
+// An update file carried in the program does not match the program's table of them, or the program was cut
+// short: the download is damaged. Nothing was changed.
+class EUpdateDamaged : public EUpdateError {
+public:
+    explicit EUpdateDamaged(const std::wstring& name)
+        : EUpdateError(L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください", ERROR_FILE_CORRUPT) {}
+};

@@ -56,6 +56,8 @@ CommandLine ParseCommandLine(std::span<const std::wstring> arguments) {
             equals == std::wstring::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
         if (SameSwitch(name, L"silent") && !value) {
             parsed.silent = true;
+        } else if (SameSwitch(name, L"verify") && !value) {
+            parsed.verify = true;
         } else if (SameSwitch(name, L"?") && !value) {
             parsed.help = true;
         } else if (SameSwitch(name, L"source") && value && !value->empty()) {

@@ -1,6 +1,7 @@
 #include "program/silent_run.h"
 
 #include "program/exit_code.h"
+#include "program/verify_run.h"
 #include "update/update_run.h"
 
 DWORD RunSilently(const CommandLine& commandLine, const UpdateLog& log) {
@@ -9,6 +10,7 @@ DWORD RunSilently(const CommandLine& commandLine, const UpdateLog& log) {
         return kExitInvalidCommandLine;
     }
     if (commandLine.help) return kExitInstalled;  // the help is a message box, which a silent run never shows
+    if (commandLine.verify) return VerifyInstallation(log);
     try {
         CopyUpdateFiles(commandLine.sourceFolder, log.Steps());
     } catch (const AppError& error) {

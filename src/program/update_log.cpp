@@ -74,6 +74,11 @@ UpdateSteps UpdateLog::Steps() const {
 
 void UpdateLog::Succeeded() const { Write(L"完了: 終了コード 0"); }
 
+void UpdateLog::Verified(bool same) const {
+    Write(same ? L"照合: インストールされているファイルはこのアップデートと同じです: 終了コード 0"
+               : L"照合: インストールされているファイルはこのアップデートと異なります: 終了コード 1");
+}
+
 void UpdateLog::Failed(DWORD exitCode, const std::wstring& message) const {
     Write(L"失敗: 終了コード " + std::to_wstring(exitCode) + L": " + WithClosingPeriod(message));
 }

@@ -16,6 +16,8 @@ public:
     // The installation and source folders and each file replaced, as the run reaches them.
     UpdateSteps Steps() const;
     void Succeeded() const;
+    // The outcome of /verify: whether the installed files are those the program carries.
+    void Verified(bool same) const;
     // The message as the error box shows it, on the one line.
     void Failed(DWORD exitCode, const std::wstring& message) const;
 

@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/app_error.h"
 #include "common/handles.h"
 #include "update/file_operations.h"
+#include "update/sha256.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ struct CopyProgress {
 };
 
 struct Replacement : InstalledFileNames {
-    std::wstring source;
+    UpdateFile source;
     bool targetExisted = false;
     bool movedAside = false;  // no hard link: the installed file itself was renamed to the backup name
     // What this run made, and so may remove.
@@ -39,16 +42,33 @@ struct Replacement : InstalledFileNames {
 
 [[noreturn]] void FailCopy(const Replacement& file, DWORD error) { ThrowCopyFailure(file.name, error); }
 
-// Writes the source's content under the staging name, as a file that did not exist before, and flushes it
-// once; keeps the last-write time where it can, as CopyFile does.
-void Stage(Replacement& file, CopyProgress& progress) {
+uint64_t ContentSize(const UpdateFile& file) { return file.carried ? file.carried->size : FileSize(file.path); }
+
+UniqueFile OpenContent(const Replacement& file) {
     UniqueFile source;
     const bool opened = RetryWhileBusy([&] {
-        source = UniqueFile(CreateFileW(file.source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        source = UniqueFile(CreateFileW(file.source.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         return static_cast<bool>(source);
     });
     if (!opened) FailCopy(file, GetLastError());
+    if (file.source.carried) {
+        LARGE_INTEGER offset{};
+        offset.QuadPart = static_cast<LONGLONG>(file.source.carried->offset);
+        if (!SetFilePointerEx(source.get(), offset, nullptr, FILE_BEGIN)) FailCopy(file, GetLastError());
+    }
+    return source;
+}
+
+// Writes the source's content under the staging name, as a file that did not exist before, and flushes it
+// once; keeps the last-write time of a file of its own where it can, as CopyFile does. Content the program
+// carries is hashed in the same read and must be exactly what its table says.
+void Stage(Replacement& file, CopyProgress& progress) {
+    const UniqueFile source = OpenContent(file);
+    const std::optional<CarriedContent>& carried = file.source.carried;
+    std::optional<Sha256> hash;
+    if (carried) hash.emplace();
+    uint64_t remaining = carried ? carried->size : UINT64_MAX;
 
     const UniqueFile staged(
         CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -56,10 +76,13 @@ void Stage(Replacement& file, CopyProgress& progress) {
     file.stagedCreated = true;
 
     const auto chunk = std::make_unique<char[]>(kCopyChunkBytes);
-    for (;;) {
+    while (remaining > 0) {
         DWORD read = 0;
-        if (!ReadFile(source.get(), chunk.get(), kCopyChunkBytes, &read, nullptr)) FailCopy(file, GetLastError());
+        const auto wanted = static_cast<DWORD>(std::min<uint64_t>(kCopyChunkBytes, remaining));
+        if (!ReadFile(source.get(), chunk.get(), wanted, &read, nullptr)) FailCopy(file, GetLastError());
         if (read == 0) break;
+        remaining -= read;
+        if (hash) hash->Add(chunk.get(), read);
         DWORD written = 0;
         if (!WriteFile(staged.get(), chunk.get(), read, &written, nullptr)) FailCopy(file, GetLastError());
         progress.Add(read);
@@ -67,8 +90,11 @@ void Stage(Replacement& file, CopyProgress& progress) {
     }
     // The time is kept where the drive allows it; some drives and shares refuse times, and CopyFile does not
     // fail a copy for that either: the content is what matters.
+    if (carried && (remaining != 0 || hash->Finish() != carried->sha256)) throw EUpdateDamaged(file.name);
     FILETIME lastWrite{};
-    if (GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) SetFileTime(staged.get(), nullptr, nullptr, &lastWrite);
+    if (!carried && GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) {
+        SetFileTime(staged.get(), nullptr, nullptr, &lastWrite);
+    }
     if (!FlushFileBuffers(staged.get())) FailCopy(file, GetLastError());
 }
 
@@ -174,16 +200,14 @@ private:
 
 }  // namespace
 
-void ReplaceAsOne(const std::wstring& sourceFolder, const std::wstring& targetFolder,
-                  std::span<const std::wstring_view> names, const UpdateSteps& steps, const ReplacementSeams& seams) {
+void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, const UpdateSteps& steps,
+                  const ReplacementSeams& seams) {
     std::vector<Replacement> files;
-    for (const std::wstring_view name : names) {
-        files.push_back({NamesFor(targetFolder, name), sourceFolder + std::wstring(name)});
-    }
+    for (const UpdateFile& file : source.files) files.push_back({NamesFor(targetFolder, file.name), file});
     OwnFiles ownFiles(files);
 
     CopyProgress progress{steps};
-    for (const Replacement& file : files) progress.total += FileSize(file.source);
+    for (const Replacement& file : files) progress.total += ContentSize(file.source);
     for (Replacement& file : files) Stage(file, progress);
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);
     for (size_t i = 0; i < files.size(); ++i) {

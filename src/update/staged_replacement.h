@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "update/update_source.h"
 #include "update/update_steps.h"
 
 // Moments and system answers that a test cannot bring about from outside.
@@ -14,12 +15,13 @@ struct ReplacementSeams {
     bool hardLinksUnsupported = false;          // answer as a drive without hard links does
 };
 
-// Replaces the named files of targetFolder with those of sourceFolder as one update (both folders end in "\").
+// Replaces the files of targetFolder (ending in "\") with the update files of source as one update.
 // Call it holding the installation's lock, on an installation that an interrupted run has not left part way.
 // Each new file is written whole and flushed under a new name beside its target first; only then are the
 // targets replaced, each by an atomic rename, the old content kept under a second name until every target is
 // replaced. On any failure every target is left as it was and EUpdateError names the file that failed and the
-// system's reason. Tells steps how far the copy is; while it copies, steps' switch stops it (EUpdateStopped).
-void ReplaceAsOne(const std::wstring& sourceFolder, const std::wstring& targetFolder,
-                  std::span<const std::wstring_view> names, const UpdateSteps& steps = {},
+// system's reason; content the program carries that is not what its table says fails it with EUpdateDamaged
+// before any target changes. Tells steps how far the copy is; while it copies, steps' switch stops it
+// (EUpdateStopped).
+void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, const UpdateSteps& steps = {},
                   const ReplacementSeams& seams = {});

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "common/app_error.h"
 #include "common/system_message.h"
@@ -14,14 +16,15 @@
 
 namespace {
 
-constexpr std::wstring_view kUpdateFiles[] = {L"SCR.ifx", L"MSG.dat"};
 constexpr DWORD kLockWaitMs = 60 * 1000;
 
 // A file that is simply absent is named; one that cannot be seen for another reason (the update folder on a
 // drive that this elevated program does not see, say) is named with the system's reason on a second line.
-void CheckSourceFile(const std::wstring& folder, std::wstring_view name) {
-    const std::wstring missing = L"'" + std::wstring(name) + L"' が見つかりません";
-    const DWORD attributes = GetFileAttributesW((folder + std::wstring(name)).c_str());
+// What the program carries is there by its table.
+void CheckSourceFile(const UpdateFile& file) {
+    if (file.carried) return;
+    const std::wstring missing = L"'" + file.name + L"' が見つかりません";
+    const DWORD attributes = GetFileAttributesW(file.path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) throw EUpdateFileMissing(missing);
@@ -30,27 +33,42 @@ void CheckSourceFile(const std::wstring& folder, std::wstring_view name) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw EUpdateFileMissing(missing);
 }
 
+std::vector<std::wstring_view> NamesOf(const UpdateSource& source) {
+    std::vector<std::wstring_view> names;
+    for (const UpdateFile& file : source.files) names.push_back(file.name);
+    return names;
+}
+
 }  // namespace
 
-void InstallUpdate(const std::wstring& sourceFolder, const std::wstring& installFolder, const UpdateSteps& steps,
+void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder, const UpdateSteps& steps,
                    const ReplacementSeams& seams) {
     const InstallationLock lock(installFolder, kLockWaitMs, steps);
-    RepairInterruptedRun(installFolder, kUpdateFiles);
+    RepairInterruptedRun(installFolder, NamesOf(source));
     if (seams.afterRepair) seams.afterRepair();
 
-    for (const std::wstring_view name : kUpdateFiles) CheckSourceFile(sourceFolder, name);
-    ReplaceAsOne(sourceFolder, installFolder, kUpdateFiles, steps, seams);
+    for (const UpdateFile& file : source.files) CheckSourceFile(file);
+    ReplaceAsOne(source, installFolder, steps, seams);
     if (!steps.fileReplaced) return;
-    for (const std::wstring_view name : kUpdateFiles) {
-        steps.fileReplaced(std::wstring(name), FileSize(installFolder + std::wstring(name)));
-    }
+    for (const UpdateFile& file : source.files) steps.fileReplaced(file.name, FileSize(installFolder + file.name));
+}
+
+UpdateSource SourceOfUpdate(const std::wstring& namedFolder) {
+    if (!namedFolder.empty()) return FolderSource(SourceFolderOf(FullFolderPath(namedFolder)));
+    if (std::optional<UpdateSource> carried = CarriedSource(OwnProgramPath())) return *std::move(carried);
+    return FolderSource(SourceFolderOf(CurrentDirectory()));
+}
+
+std::wstring InstallationFolder() {
+    const std::wstring installPath = ReadInstallPath();
+    if (installPath.empty()) throw ENotInstalled(L"インストール先が見つかりません");
+    return installPath + L"\\";
 }
 
 void CopyUpdateFiles(const std::wstring& namedFolder, const UpdateSteps& steps) {
-    const std::wstring sourceFolder = SourceFolderOf(namedFolder.empty() ? CurrentDirectory() : FullFolderPath(namedFolder));
-    const std::wstring installPath = ReadInstallPath();
-    if (installPath.empty()) throw ENotInstalled(L"インストール先が見つかりません");
-    if (steps.installationFolder) steps.installationFolder(installPath);
-    if (steps.sourceFolder) steps.sourceFolder(sourceFolder);
-    InstallUpdate(sourceFolder, installPath + L"\\", steps);
+    const UpdateSource source = SourceOfUpdate(namedFolder);
+    const std::wstring installFolder = InstallationFolder();
+    if (steps.installationFolder) steps.installationFolder(installFolder.substr(0, installFolder.size() - 1));
+    if (steps.sourceFolder) steps.sourceFolder(source.place);
+    InstallUpdate(source, installFolder, steps);
 }

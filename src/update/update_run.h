@@ -3,17 +3,26 @@
 #include <string>
 
 #include "update/staged_replacement.h"
+#include "update/update_source.h"
 #include "update/update_steps.h"
 
-// Installs the update files "SCR.ifx" and "MSG.dat" of sourceFolder into installFolder, both or neither (each
-// folder ends in "\"). Holds the installation's lock throughout, waiting up to a minute for another run, and
-// first repairs what an interrupted run left, whatever becomes of this one. Throws EUpdateError when a file is
-// missing, a copy fails or another run keeps the installation busy.
-void InstallUpdate(const std::wstring& sourceFolder, const std::wstring& installFolder, const UpdateSteps& steps = {},
+// Installs the update files "SCR.ifx" and "MSG.dat" of source into installFolder (ending in "\"), both or
+// neither. Holds the installation's lock throughout, waiting up to a minute for another run, and first repairs
+// what an interrupted run left, whatever becomes of this one. Throws EUpdateError when a file is missing or
+// damaged, a copy fails or another run keeps the installation busy.
+void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder, const UpdateSteps& steps = {},
                    const ReplacementSeams& seams = {});
 
-// Installs the update files of a folder into the product's installation folder, both or neither: of the
-// current directory, or of namedFolder when one is given (a relative one taken from the current directory).
-// Throws ERegistryException when the installation folder cannot be read, EUpdateError when the product is not
-// installed or the update cannot be installed.
+// Where the update files come from: namedFolder when one is given (a relative one taken from the current
+// directory), else the program's own file when it carries them, else the current directory. Throws
+// EUpdateDamaged when the program carries a damaged table.
+UpdateSource SourceOfUpdate(const std::wstring& namedFolder);
+
+// The product's installation folder, ending in "\". Throws ERegistryException when it cannot be read,
+// ENotInstalled when the product is not installed.
+std::wstring InstallationFolder();
+
+// Installs the update files of SourceOfUpdate(namedFolder) into the product's installation folder, both or
+// neither. Throws ERegistryException when the installation folder cannot be read, EUpdateError when the product
+// is not installed or the update cannot be installed.
 void CopyUpdateFiles(const std::wstring& namedFolder = {}, const UpdateSteps& steps = {});

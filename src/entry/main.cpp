@@ -16,7 +16,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     const CommandLine commandLine = ParseCommandLine(ArgumentsOf(GetCommandLineW()));
     const UpdateLog log(commandLine.logFile);
     log.Started(GetCommandLineW());
-    if (commandLine.silent) return static_cast<int>(RunSilently(commandLine, log));
+    if (commandLine.silent || commandLine.verify) return static_cast<int>(RunSilently(commandLine, log));
     if (commandLine.help) {
         ShowHelpBox(kApplicationTitle);
         return 0;

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""The update kit: update.exe carrying SCR.ifx and MSG.dat after its image, with a table of their names,
+sizes and SHA-256, which the program reads from its own file (src/update/carried_update.cpp has the format).
+  kit.py make PROGRAM FOLDER OUT   writes OUT: PROGRAM (unsigned, carrying nothing) with FOLDER's two files
+  kit.py table KIT                 prints, per carried file: name, offset in KIT, size, SHA-256
+The same program and files give the same bytes."""
+import hashlib
+import struct
+import sys
+
+MAGIC = b"UPDKIT\r\n"
+FORMAT_VERSION = 1
+NAMES = ["SCR.ifx", "MSG.dat"]
+HEADER = struct.Struct("<8sIIQ")
+ENTRY = struct.Struct("<16sQQ32s")
+
+
+def image_end(image: bytes) -> int:
+    """Where the last section ends in the file: what follows is appended."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise SystemExit("not a Windows program")
+    sections, optional_size = struct.unpack_from("<H12xH", image, pe + 6)
+    table = pe + 24 + optional_size
+    return max(sum(struct.unpack_from("<II", image, table + 40 * i + 16)[::-1]) for i in range(sections))
+
+
+def make(program, folder, out):
+    with open(program, "rb") as f:
+        image = f.read()
+    if image_end(image) != len(image):
+        raise SystemExit("%s already carries something, or is signed: give the plain program" % program)
+    contents = []
+    for name in NAMES:
+        with open("%s/%s" % (folder, name), "rb") as f:
+            contents.append(f.read())
+    offset = HEADER.size + ENTRY.size * len(NAMES)
+    table = b""
+    for name, content in zip(NAMES, contents):
+        table += ENTRY.pack(name.encode("ascii"), offset, len(content), hashlib.sha256(content).digest())
+        offset += len(content)
+    padding = -offset % 8  # a signature that follows starts on a multiple of 8 with no padding of its own
+    kit = HEADER.pack(MAGIC, FORMAT_VERSION, len(NAMES), offset + padding) + table + b"".join(contents) + b"\0" * padding
+    with open(out, "wb") as f:
+        f.write(image + kit)
+
+
+def table(kit_path):
+    with open(kit_path, "rb") as f:
+        kit = f.read()
+    start = image_end(kit)
+    magic, _, count, _ = HEADER.unpack_from(kit, start)
+    if magic != MAGIC:
+        raise SystemExit("%s carries nothing" % kit_path)
+    for i in range(count):
+        name, offset, size, digest = ENTRY.unpack_from(kit, start + HEADER.size + ENTRY.size * i)
+        print(name.rstrip(b"\0").decode("ascii"), start + offset, size, digest.hex())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "make":
+        make(*sys.argv[2:])
+    elif len(sys.argv) == 3 and sys.argv[1] == "table":
+        table(sys.argv[2])
+    else:
+        raise SystemExit(__doc__)

@@ -1,0 +1,34 @@
+#include "update/installed_check.h"
+
+#include <windows.h>
+
+#include <memory>
+
+#include "common/handles.h"
+#include "update/file_operations.h"
+#include "update/sha256.h"
+
+namespace {
+
+constexpr DWORD kReadChunkBytes = 256 * 1024;
+
+bool Matches(const std::wstring& installed, const CarriedContent& carried) {
+    if (FileSize(installed) != carried.size) return false;
+    const UniqueFile file(CreateFileW(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return false;
+    Sha256 hash;
+    const auto chunk = std::make_unique<char[]>(kReadChunkBytes);
+    DWORD read = 0;
+    while (ReadFile(file.get(), chunk.get(), kReadChunkBytes, &read, nullptr) && read > 0) hash.Add(chunk.get(), read);
+    return hash.Finish() == carried.sha256;
+}
+
+}  // namespace
+
+bool IsInstalledAsCarried(const UpdateSource& source, const std::wstring& installFolder) {
+    for (const UpdateFile& file : source.files) {
+        if (!file.carried || !Matches(installFolder + file.name, *file.carried)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "update/sha256.h"
+
+// An update file's content as the program itself carries it: a stretch of its own file, and what it hashes to.
+struct CarriedContent {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    Sha256Digest sha256{};
+};
+
+// Where one update file's content is read from: a file of its own, whole, or a stretch of the program's file.
+struct UpdateFile {
+    std::wstring name;  // "SCR.ifx", as it is installed
+    std::wstring path;  // the file that holds the content
+    std::optional<CarriedContent> carried;
+};
+
+// Where an update comes from: a folder that holds its files, or the program's own file that carries them.
+// The run, its progress, its stop and its checks are the same for both.
+struct UpdateSource {
+    std::wstring place;  // the folder (ending in "\") or the program's file: what the log names
+    std::vector<UpdateFile> files;  // in the order they are installed
+};
+
+// The names of the update files, in the order they are installed.
+inline constexpr const wchar_t* kUpdateFileNames[] = {L"SCR.ifx", L"MSG.dat"};
+
+// The update files of folder (ending in "\").
+UpdateSource FolderSource(const std::wstring& folder);
+
+// The update files that the program file at path carries, or nothing when it carries none. Throws
+// EUpdateDamaged when it carries a table that is cut short, points past the program's end or names other
+// files.
+std::optional<UpdateSource> CarriedSource(const std::wstring& path);
+
+// The file this program was started from.
+std::wstring OwnProgramPath();

@@ -1,0 +1,141 @@
+// update-kit.exe, the program carrying its update files (tests/make_test_kits.sh makes it with the release's
+// script): installed from a folder that holds nothing else, with the window and /silent; damaged copies stop
+// before anything changes; /verify tells whether the installation is the kit's.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "common/closing_period.h"
+#include "scratch_folder.h"
+#include "updater_fixture.h"
+
+namespace {
+
+constexpr auto kKitRunTimeout = 100s;
+
+std::wstring Kits() { return BuildFolder() + L"\\kits"; }
+
+class UpdateKit : public UpdaterWindow {
+protected:
+    void SetUp() override {
+        ASSERT_NE(GetFileAttributesW((Kits() + L"\\update-kit.exe").c_str()), INVALID_FILE_ATTRIBUTES)
+            << "no kit: the UpdateKit.Make test makes them";
+    }
+
+    // A copy of the kit named kitName, alone in a folder of its own, started there.
+    LaunchOptions AloneInAFolder(const std::wstring& kitName, const std::wstring& arguments = {}) const {
+        const std::wstring program = download_.Path() + L"\\update-kit.exe";
+        EXPECT_TRUE(CopyFileW((Kits() + L"\\" + kitName).c_str(), program.c_str(), FALSE));
+        return {download_.Path(), SW_SHOWNORMAL, program, arguments};
+    }
+
+    DWORD RunWithoutWindow(const LaunchOptions& options) const {
+        const RunningUpdater updater(options);
+        std::wstring shown;
+        const auto code = updater.WaitForExitWatching(shown, kKitRunTimeout);
+        EXPECT_EQ(shown, L"") << "a window of the program became visible";
+        return code.value_or(STILL_ACTIVE);
+    }
+
+    static Contents KitFiles() { return FolderContents(Kits() + L"\\files"); }
+
+    ScratchFolder download_;
+};
+
+TEST_F(UpdateKit, InstallsWhatItCarriesWithTheWindow) {
+    const RunningUpdater updater(AloneInAFolder(L"update-kit.exe"));
+    ASSERT_TRUE(WaitForReadyForm(updater));
+    PressKeys("Return");
+    const HWND dialog = updater.WaitForWindow(kDialogClass, kKitRunTimeout);
+    ASSERT_TRUE(dialog) << "no completion dialog";
+    EXPECT_EQ(DialogText(dialog), kFinished);
+    PressKeys("Return");
+    EXPECT_EQ(updater.WaitForExit(), 0u);
+    EXPECT_EQ(Installed(), KitFiles());
+}
+
+TEST_F(UpdateKit, InstallsWhatItCarriesSilentlyAndLogsIt) {
+    const std::wstring log = download_.Path() + L"\\update.log";
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/silent \"/log=" + log + L"\"")), 0u);
+    EXPECT_EQ(Installed(), KitFiles());
+    EXPECT_NE(ReadWholeFile(log).find("アップデート元: "), std::string::npos);
+}
+
+// The signature covers what the kit carries, and the signed kit still finds it.
+TEST_F(UpdateKit, InstallsWhatItCarriesUnderThePublishersSignature) {
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"signed-update-kit.exe", L"/silent")), 0u);
+    EXPECT_EQ(Installed(), KitFiles());
+}
+
+struct DamagedKitCase {
+    const char* name;
+    const wchar_t* kit;
+    const wchar_t* namedFile;  // what the message names
+};
+
+void PrintTo(const DamagedKitCase& c, std::ostream* out) { *out << c.name; }
+
+const DamagedKitCase kDamagedKits[] = {
+    {"ByteFlippedInTheFirstFile", L"flipped-SCR.ifx.exe", L"SCR.ifx"},
+    {"ByteFlippedInTheSecondFile", L"flipped-MSG.dat.exe", L"MSG.dat"},
+    {"CutShortInTheFirstFile", L"cut-in-SCR.ifx.exe", L"SCR.ifx"},
+    {"CutShortInTheSecondFile", L"cut-in-MSG.dat.exe", L"MSG.dat"},
+    {"CutShortInTheTable", L"cut-in-table.exe", L"update-kit.exe"},
+};
+
+class DamagedKit : public UpdateKit, public testing::WithParamInterface<DamagedKitCase> {
+protected:
+    std::wstring Message() const {
+        return L"'" + std::wstring(GetParam().namedFile) + L"' が壊れています\nアップデートをダウンロードし直してください";
+    }
+};
+
+// Ends with ERROR_FILE_CORRUPT and a log line, the installation byte for byte as it was and nothing of the run left.
+TEST_P(DamagedKit, SilentRunChangesNothing) {
+    const std::wstring log = download_.Path() + L"\\update.log";
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(GetParam().kit, L"/silent \"/log=" + log + L"\"")), ERROR_FILE_CORRUPT);
+    EXPECT_EQ(Installed(), kOldInstallation);
+    const std::string logText = ReadWholeFile(log);
+    EXPECT_NE(logText.find("失敗: 終了コード 1392"), std::string::npos) << logText;
+}
+
+TEST_P(DamagedKit, WindowShowsTheDamage) {
+    const RunningUpdater updater(AloneInAFolder(GetParam().kit));
+    ASSERT_TRUE(WaitForReadyForm(updater));
+    PressKeys("Return");
+    const HWND box = updater.WaitForWindow(kDialogClass, kKitRunTimeout);
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(DialogText(box), WithClosingPeriod(Message()));
+    PressKeys("Return");
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedKit, testing::ValuesIn(kDamagedKits),
+                         [](const testing::TestParamInfo<DamagedKitCase>& info) { return info.param.name; });
+
+TEST_F(UpdateKit, VerifyTellsWhetherTheInstallationIsTheKits) {
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "before the update";
+    ASSERT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/silent")), 0u);
+    const Contents updated = Installed();
+    const std::wstring log = download_.Path() + L"\\verify.log";
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify \"/log=" + log + L"\"")), 0u) << "after it";
+    EXPECT_NE(ReadWholeFile(log).find("終了コード 0"), std::string::npos);
+    EXPECT_EQ(Installed(), updated) << "/verify wrote to the installation";
+
+    const std::wstring installed = installation_.folders().install + L"\\MSG.dat";
+    std::string changed = ReadWholeFile(installed);
+    changed.back() ^= 1;
+    WriteWholeFile(installed, changed);
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "one installed file changed";
+}
+
+TEST_F(UpdateKit, VerifyWithoutTheProductOrWithoutAKit) {
+    LaunchOptions plain = Options();
+    plain.arguments = L"/verify";
+    EXPECT_EQ(RunWithoutWindow(plain), ERROR_INVALID_COMMAND_LINE) << "the plain program carries no kit";
+
+    const ProductKey noProduct;
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), ERROR_UNKNOWN_PRODUCT);
+}
+
+}  // namespace
