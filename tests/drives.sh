@@ -3,13 +3,15 @@
 #   fat32, exfat, ntfs   the file systems, through Debian's FUSE drivers, on small images
 #   full                 a drive with 1 MiB of room (tmpfs)
 #   slow                 a medium that serves 1 MiB a second, holding the update files of slow-files
+#   crash                a drive on which a run can be stopped at any file operation, by a kill or a power cut,
+#                        serving crash-files, commanded through crash-control (tests/crash_point_fs.py)
 #   readonly             a read-only drive holding an installation in readonly/install (a tmpfs made read-only
 #                        as a whole, so that the view of it in the 32-bit leg's root is read-only too)
 # Usage: tests/drives.sh mount|unmount DIR. Mount first undoes what an earlier run left.
 set -euo pipefail
 action="$1"
 dir="$2"
-kinds=(fat32 exfat ntfs full readonly slow)
+kinds=(fat32 exfat ntfs full readonly slow crash)
 
 unmount_all() {
   for kind in "${kinds[@]}"; do
@@ -17,7 +19,7 @@ unmount_all() {
   done
   losetup -j "$dir/images/exfat.img" -O NAME -n 2>/dev/null | xargs -r -n1 losetup -d
   losetup -j "$dir/images/ntfs.img" -O NAME -n 2>/dev/null | xargs -r -n1 losetup -d
-  rm -rf "$dir/images" "$dir/slow-files"
+  rm -rf "$dir/images" "$dir/slow-files" "$dir/crash-files" "$dir/crash-control"
 }
 
 # Each drive gets a file naming it at its root: the tests check it is there.
@@ -67,6 +69,10 @@ mount_all() {
   head -c 3M /dev/urandom >"$dir/slow-files/MSG.dat"
   "$(dirname "$0")/slow_medium.py" "$dir/slow-files" "$dir/slow" $((1024 * 1024))
   mountpoint -q "$dir/slow" || { echo "the slow medium did not mount" >&2; exit 1; }
+
+  mkdir -p "$dir/crash-files" "$dir/crash-control"
+  "$(dirname "$0")/crash_point_fs.py" "$dir/crash-files" "$dir/crash" "$dir/crash-control"
+  mark crash
 }
 
 case "$action" in

@@ -95,6 +95,49 @@ TEST_F(StagedReplacementTest, WithoutHardLinksPutsTheFirstBackWhenTheSecondFails
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
 }
 
+// Without hard links, a drive that refuses to rename the new file into place after the installed one was moved
+// aside: the installed file is put back. Where the drive refuses that too, its old content stays under the
+// backup name, never deleted, and the next run puts it back.
+struct RefusedRenameCase {
+    const char* name;
+    bool refuseRenameBack;
+    Contents afterTheRun;
+};
+
+void PrintTo(const RefusedRenameCase& c, std::ostream* out) { *out << c.name; }
+
+const RefusedRenameCase kRefusedRenames[] = {
+    {"IntoPlace", false, kOldInstallation},
+    {"IntoPlaceAndBack", true,
+     {{L"SCR.ifx.~old", kOldInstallation.at(L"SCR.ifx")}, {L"SCR.ifx.~new", kNewInstallation.at(L"SCR.ifx")},
+      {L"MSG.dat", kOldInstallation.at(L"MSG.dat")}, {L"MSG.dat.~new", kNewInstallation.at(L"MSG.dat")}}},
+};
+
+class RefusedRename : public StagedReplacementTest, public testing::WithParamInterface<RefusedRenameCase> {};
+
+TEST_P(RefusedRename, WithoutHardLinksNeverLosesTheOldContent) {
+    ReplacementSeams fat;
+    fat.hardLinksUnsupported = true;
+    fat.renameRefused = [&](const std::wstring& from, const std::wstring& to) {
+        const bool intoPlace = from.ends_with(L"SCR.ifx.~new") && to.ends_with(L"SCR.ifx");
+        const bool back = from.ends_with(L"SCR.ifx.~old") && to.ends_with(L"SCR.ifx");
+        return intoPlace || (back && GetParam().refuseRenameBack);
+    };
+
+    const auto error = Replace(folders_, fat);
+
+    ASSERT_TRUE(error) << "the run reported success";
+    EXPECT_EQ(error->Message(), CopyFailure(L"SCR.ifx", ERROR_ACCESS_DENIED));
+    EXPECT_EQ(FolderContents(folders_.install), GetParam().afterTheRun);
+
+    for (const auto& [name, content] : kNewInstallation) DeleteFileW((folders_.source + L"\\" + name).c_str());
+    EXPECT_TRUE(Replace(folders_)) << "a run without update files reported success";
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation) << "after the next run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedRename, testing::ValuesIn(kRefusedRenames),
+                         [](const testing::TestParamInfo<RefusedRenameCase>& info) { return info.param.name; });
+
 // Stopped while it copies, a run leaves the installation as it was; once it replaces, it cannot be stopped.
 TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
     StopSwitch stopSwitch;

@@ -161,6 +161,7 @@ struct FailureCase {
     std::wstring message;                   // the first line
     DWORD systemCode;                       // the cause told on the second line; none when ERROR_SUCCESS
     const wchar_t* planted = nullptr;       // a folder that arrange put into the installation folder
+    const wchar_t* absent = nullptr;        // an installed file that arrange removed: the run must not add it
 };
 
 UniqueFile PlantFolder(const std::wstring& path) {
@@ -219,6 +220,14 @@ const FailureCase kFailureCases[] = {
          return UniqueFile();
      },
      L"'MSG.dat' のコピーに失敗しました", ERROR_ACCESS_DENIED},
+    // The first target is added by then, and must be taken away again.
+    {"FirstTargetAbsentAndSecondReadOnly",
+     [](const Folders& f) {
+         EXPECT_TRUE(DeleteFileW((f.install + L"\\SCR.ifx").c_str()));
+         SetReadOnly(f.install + L"\\MSG.dat");
+         return UniqueFile();
+     },
+     L"'MSG.dat' のコピーに失敗しました", ERROR_ACCESS_DENIED, nullptr, L"SCR.ifx"},
     // Names that someone else holds are never written through, nor taken away.
     {"StagingNameIsAFolder", [](const Folders& f) { return PlantFolder(f.install + L"\\SCR.ifx.~new"); },
      L"'SCR.ifx' のコピーに失敗しました", ERROR_FILE_EXISTS, L"SCR.ifx.~new"},
@@ -245,6 +254,7 @@ TEST_P(UpdateRunFailure, LeavesTheInstallationAsItWas) {
     EXPECT_EQ(error->SystemCode(), c.systemCode);
     Contents unchanged = kOldInstallation;
     if (c.planted) unchanged[c.planted] = "<folder>";
+    if (c.absent) unchanged.erase(c.absent);
     EXPECT_EQ(FolderContents(folders_.install), unchanged);
     for (const auto& [name, content] : FolderContents(folders_.source)) {
         EXPECT_EQ(kNewInstallation.count(name), 1u) << "stray file in the source folder";

@@ -181,6 +181,45 @@ TEST(MessageDialog, IsWideEnoughForItsCaption) {
     EXPECT_GE(measured.width, measured.needed);
 }
 
+// Moved to a screen of another density while it is up, the dialog takes the message font of that density and
+// the place Windows suggests from the size it asks for.
+struct DialogAtNewDensity {
+    LONG fontHeight = 0;
+    LONG expectedFontHeight = 0;
+    RECT placed{};
+    RECT suggested{};
+} atNewDensity;
+
+void CALLBACK MoveDialogToADenserScreen(HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    constexpr UINT kDensity = 144;
+    SIZE asked{};
+    SendMessageW(dialog, WM_GETDPISCALEDSIZE, kDensity, reinterpret_cast<LPARAM>(&asked));
+    atNewDensity.suggested = {20, 10, 20 + asked.cx, 10 + asked.cy};
+    SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(kDensity, kDensity), reinterpret_cast<LPARAM>(&atNewDensity.suggested));
+    GetWindowRect(dialog, &atNewDensity.placed);
+    LOGFONTW used{};
+    GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(GetDlgItem(dialog, IDOK), WM_GETFONT, 0, 0)), sizeof(used), &used);
+    atNewDensity.fontHeight = used.lfHeight;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, kDensity);
+    atNewDensity.expectedFontHeight = metrics.lfMessageFont.lfHeight;
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
+TEST(MessageDialog, FollowsAChangeOfScreenDensity) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, MoveDialogToADenserScreen);
+    ShowMessageDialog(nullptr, L"ヴァルテナ　アップデート", L"アップデートが終了しました。");
+    KillTimer(nullptr, timer);
+    ASSERT_NE(atNewDensity.expectedFontHeight, 0) << "the dialog was not found";
+    EXPECT_EQ(atNewDensity.fontHeight, atNewDensity.expectedFontHeight);
+    EXPECT_GT(atNewDensity.suggested.right - atNewDensity.suggested.left, 0) << "the dialog asked for no size";
+    EXPECT_TRUE(EqualRect(&atNewDensity.placed, &atNewDensity.suggested));
+}
+
 // The resources of the program as built beside this test.
 class ProgramResources : public testing::Test {
 protected:

@@ -141,6 +141,14 @@ void MarkAdded(Replacement& file) {
     if (!FlushFileBuffers(mark.get())) FailCopy(file, GetLastError());
 }
 
+bool RenameOver(const std::wstring& from, const std::wstring& to, DWORD flags, const ReplacementSeams& seams) {
+    if (seams.renameRefused && seams.renameRefused(from, to)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return Rename(from, to, flags);
+}
+
 void Commit(Replacement& file, const ReplacementSeams& seams) {
     // Windows refuses to rename over a read-only file, but not every file system does: never force one.
     const DWORD attributes = GetFileAttributesW(file.target.c_str());
@@ -151,9 +159,9 @@ void Commit(Replacement& file, const ReplacementSeams& seams) {
     } else {
         MarkAdded(file);
     }
-    if (!Rename(file.staged, file.target, MOVEFILE_REPLACE_EXISTING)) {
+    if (!RenameOver(file.staged, file.target, MOVEFILE_REPLACE_EXISTING, seams)) {
         const DWORD error = GetLastError();
-        if (file.movedAside && Rename(file.backup, file.target, 0)) file.backupCreated = false;
+        if (file.movedAside && RenameOver(file.backup, file.target, 0, seams)) file.backupCreated = false;
         FailCopy(file, error);
     }
     file.stagedCreated = false;
@@ -215,7 +223,9 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
         try {
             Commit(files[i], seams);
         } catch (const EUpdateError&) {
-            if (!RollBack(std::span(files).first(i))) ownFiles.KeepForRepair();
+            // A file moved aside that could not be put back holds the only copy of its old content.
+            const bool movedAsideLeft = files[i].movedAside && files[i].backupCreated;
+            if (!RollBack(std::span(files).first(i)) || movedAsideLeft) ownFiles.KeepForRepair();
             throw;
         }
     }

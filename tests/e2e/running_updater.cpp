@@ -39,6 +39,10 @@ RunningUpdater::~RunningUpdater() {
     }
 }
 
+void RunningUpdater::Kill() const {
+    if (process_) TerminateProcess(process_.get(), 1);
+}
+
 std::vector<HWND> RunningUpdater::TopLevelWindows() const {
     std::vector<HWND> all;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));

@@ -33,6 +33,8 @@ public:
     HWND WaitForWindow(const wchar_t* className, std::chrono::milliseconds timeout = 15s) const;
     // The application object's own window, shown or not.
     HWND ApplicationWindow() const;
+    // Kills the program, as the task manager or a shutdown does, without waiting for it to end.
+    void Kill() const;
     // The exit code, or nothing when the program is still running after timeout.
     std::optional<DWORD> WaitForExit(std::chrono::milliseconds timeout = 10s) const;
     // As WaitForExit, watching all the while for a visible top-level window of the program: the class of the

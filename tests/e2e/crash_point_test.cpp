@@ -1,0 +1,141 @@
+// The promise, kept at every file operation: an update run stopped at any one of them, by a kill (the written
+// data stays) or by a power cut (every file's data goes back to its last flush; creates, renames, links and
+// deletes stay), leaves an installation that the next start brings back to both files old or both new, with
+// nothing of the run beside them; a full run then installs both. On the crash-point drive
+// (tests/crash_point_fs.py), with hard links and without them, as on FAT32.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "scratch_folder.h"
+#include "updater_fixture.h"
+
+namespace {
+
+constexpr auto kRunTimeout = 100s;
+
+struct DriveState {
+    int sequence = -1;
+    int count = 0;
+    bool frozen = false;
+};
+
+// Commands the crash-point drive through its control folder.
+class CrashPointDrive {
+public:
+    // Sends words and waits until the drive has taken them.
+    DriveState Command(const std::string& words) {
+        ++sequence_;
+        const std::wstring control = DriveFolder(L"crash-control");
+        WriteWholeFile(control + L"\\command.new", std::to_string(sequence_) + " " + words + "\n");
+        EXPECT_TRUE(MoveFileExW((control + L"\\command.new").c_str(), (control + L"\\command").c_str(), MOVEFILE_REPLACE_EXISTING));
+        DriveState state;
+        EXPECT_TRUE(WaitUntil([&] { return (state = State()).sequence == sequence_; })) << "the drive did not take " << words;
+        return state;
+    }
+
+    static DriveState State() {
+        std::istringstream line(ReadWholeFile(DriveFolder(L"crash-control") + L"\\state"));
+        DriveState state;
+        int frozen = 0;
+        line >> state.sequence >> state.count >> frozen;
+        state.frozen = frozen != 0;
+        return state;
+    }
+
+private:
+    int sequence_ = static_cast<int>(GetTickCount() % 100000) * 100;  // never one an earlier test sent
+};
+
+struct CrashCase {
+    const char* name;
+    bool powerCut;
+    bool noHardLinks;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
+
+const CrashCase kCrashCases[] = {
+    {"Killed", false, false},
+    {"PowerCut", true, false},
+    {"KilledWithoutHardLinks", false, true},
+    {"PowerCutWithoutHardLinks", true, true},
+};
+
+class CrashPoint : public testing::TestWithParam<CrashCase> {
+protected:
+    void SetUp() override {
+        ASSERT_NE(GetFileAttributesW((DriveFolder(L"crash") + L"\\drive").c_str()), INVALID_FILE_ATTRIBUTES)
+            << "the crash-point drive is not mounted: the OnRealDrives.Mount test mounts it (it needs root and /dev/fuse)";
+    }
+
+    std::string Mode() const { return GetParam().noHardLinks ? " nolinks" : ""; }
+
+    static DWORD RunSilently(const std::wstring& currentDirectory) {
+        const RunningUpdater updater({currentDirectory, SW_SHOWNORMAL, {}, L"/silent"});
+        return updater.WaitForExit(kRunTimeout).value_or(STILL_ACTIVE);
+    }
+
+    CrashPointDrive drive_;
+};
+
+// The operations the drive counts in a full run; the points are 1 to that count. Under emulation (the 32-bit
+// leg) every third point and the last three are taken: each point costs three starts of the program.
+std::vector<int> CrashPointsOf(int operations) {
+    const int step = sizeof(void*) == 4 ? 3 : 1;
+    std::vector<int> points;
+    for (int n = 1; n <= operations; ++n) {
+        if ((n - 1) % step == 0 || n > operations - 3) points.push_back(n);
+    }
+    return points;
+}
+
+TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
+    int operations = 0;
+    {
+        const Installation installation(DriveFolder(L"crash"));
+        drive_.Command("count" + Mode());
+        ASSERT_EQ(RunSilently(installation.folders().source), 0u);
+        operations = CrashPointDrive::State().count;
+        ASSERT_EQ(FolderContents(installation.folders().install), kNewInstallation);
+    }
+    ASSERT_GT(operations, 5) << "the drive saw too few operations to be in the way";
+    std::cout << "a full run: " << operations << " file operations\n"
+              << ReadWholeFile(DriveFolder(L"crash-control") + L"\\operations") << std::flush;
+
+    const ScratchFolder empty;
+    for (const int point : CrashPointsOf(operations)) {
+        SCOPED_TRACE("stopped at operation " + std::to_string(point) + " of " + std::to_string(operations));
+        const Installation installation(DriveFolder(L"crash"));
+        const std::wstring install = installation.folders().install;
+        drive_.Command("freeze " + std::to_string(point) + Mode());
+        {
+            // From the freeze on, nothing the run does reaches the drive; it is ended as a crash ends it.
+            const RunningUpdater updater({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent"});
+            ASSERT_TRUE(WaitUntil([] { return CrashPointDrive::State().frozen; }, kRunTimeout)) << "the run never reached it";
+            updater.Kill();
+            ASSERT_TRUE(updater.WaitForExit()) << "the killed run did not end";
+            if (GetParam().powerCut) drive_.Command("powercut");
+            drive_.Command("count" + Mode());
+        }
+
+        EXPECT_EQ(RunSilently(empty.Path()), static_cast<DWORD>(ERROR_FILE_NOT_FOUND))
+            << "the next start, without update files";
+        const Contents repaired = FolderContents(install);
+        EXPECT_TRUE(repaired == kOldInstallation || repaired == kNewInstallation)
+            << "neither both old nor both new: " << testing::PrintToString(repaired);
+
+        EXPECT_EQ(RunSilently(installation.folders().source), 0u) << "the run after it";
+        EXPECT_EQ(FolderContents(install), kNewInstallation);
+        if (HasFailure()) break;  // the first point that breaks the promise says enough
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrashPoint, testing::ValuesIn(kCrashCases),
+                         [](const testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
+
+}  // namespace
