@@ -1,8 +1,6 @@
 #pragma once
 
 #include <windows.h>
-// Left out of windows.h by WIN32_LEAN_AND_MEAN.
-#include <wincrypt.h>
 
 #include <utility>
 
@@ -63,25 +61,10 @@ struct GdiObjectTraits {
     static void Close(Handle h) { DeleteObject(h); }
 };
 
-// The CryptoAPI's provider and hash handles, both 0 when there is none.
-struct CryptProviderTraits {
-    using Handle = HCRYPTPROV;
-    static Handle Invalid() { return 0; }
-    static void Close(Handle h) { CryptReleaseContext(h, 0); }
-};
-
-struct CryptHashTraits {
-    using Handle = HCRYPTHASH;
-    static Handle Invalid() { return 0; }
-    static void Close(Handle h) { CryptDestroyHash(h); }
-};
-
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
-using UniqueCryptProvider = UniqueHandle<CryptProviderTraits>;
-using UniqueCryptHash = UniqueHandle<CryptHashTraits>;
 
 // A window's device context, released to that window.
 class WindowDC {

@@ -1,33 +1,81 @@
 #include "update/sha256.h"
 
+#include <bcrypt.h>
+
+#include <type_traits>
+
 #include "common/app_error.h"
 #include "common/system_message.h"
 
 namespace {
 
-[[noreturn]] void ThrowHashFailure() {
-    const DWORD error = GetLastError();
+[[noreturn]] void ThrowHashFailure(DWORD error) {
     throw EUpdateError(L"SHA-256 を計算できません\n" + SystemErrorText(error), error);
 }
+
+// CNG, loaded only by a run that hashes (one that installs what the program carries), and only from the system
+// folder: the program is started from download folders, as administrator.
+class Cng {
+public:
+    static const Cng& Get() {
+        static const Cng cng;
+        return cng;
+    }
+    Cng(const Cng&) = delete;
+    Cng& operator=(const Cng&) = delete;
+    ~Cng() {
+        if (algorithm_) closeAlgorithm_(algorithm_, 0);
+    }
+
+    decltype(&BCryptCreateHash) createHash = nullptr;
+    decltype(&BCryptHashData) hashData = nullptr;
+    decltype(&BCryptFinishHash) finishHash = nullptr;
+    decltype(&BCryptDestroyHash) destroyHash = nullptr;
+    BCRYPT_ALG_HANDLE Algorithm() const { return algorithm_; }
+
+private:
+    Cng() {
+        const HMODULE module = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!module) ThrowHashFailure(GetLastError());
+        const auto function = [module](auto& pointer, const char* name) {
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+            if (!pointer) ThrowHashFailure(GetLastError());
+        };
+        decltype(&BCryptOpenAlgorithmProvider) openAlgorithm = nullptr;
+        function(openAlgorithm, "BCryptOpenAlgorithmProvider");
+        function(closeAlgorithm_, "BCryptCloseAlgorithmProvider");
+        function(createHash, "BCryptCreateHash");
+        function(hashData, "BCryptHashData");
+        function(finishHash, "BCryptFinishHash");
+        function(destroyHash, "BCryptDestroyHash");
+        if (!BCRYPT_SUCCESS(openAlgorithm(&algorithm_, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) ThrowHashFailure(ERROR_GEN_FAILURE);
+    }
+
+    decltype(&BCryptCloseAlgorithmProvider) closeAlgorithm_ = nullptr;
+    BCRYPT_ALG_HANDLE algorithm_ = nullptr;
+};
 
 }  // namespace
 
 Sha256::Sha256() {
-    HCRYPTPROV provider = 0;
-    if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT | CRYPT_SILENT)) ThrowHashFailure();
-    provider_ = UniqueCryptProvider(provider);
-    HCRYPTHASH hash = 0;
-    if (!CryptCreateHash(provider_.get(), CALG_SHA_256, 0, 0, &hash)) ThrowHashFailure();
-    hash_ = UniqueCryptHash(hash);
+    const Cng& cng = Cng::Get();
+    if (!BCRYPT_SUCCESS(cng.createHash(cng.Algorithm(), &hash_, nullptr, 0, nullptr, 0, 0))) ThrowHashFailure(ERROR_GEN_FAILURE);
+}
+
+Sha256::~Sha256() {
+    if (hash_) Cng::Get().destroyHash(hash_);
 }
 
 void Sha256::Add(const void* data, size_t bytes) {
-    if (!CryptHashData(hash_.get(), static_cast<const BYTE*>(data), static_cast<DWORD>(bytes), 0)) ThrowHashFailure();
+    // CNG takes no const input; it does not write to it.
+    auto* input = static_cast<PUCHAR>(const_cast<void*>(data));
+    if (!BCRYPT_SUCCESS(Cng::Get().hashData(hash_, input, static_cast<ULONG>(bytes), 0))) ThrowHashFailure(ERROR_GEN_FAILURE);
 }
 
 Sha256Digest Sha256::Finish() {
     Sha256Digest digest{};
-    DWORD size = static_cast<DWORD>(digest.size());
-    if (!CryptGetHashParam(hash_.get(), HP_HASHVAL, digest.data(), &size, 0)) ThrowHashFailure();
+    if (!BCRYPT_SUCCESS(Cng::Get().finishHash(hash_, digest.data(), static_cast<ULONG>(digest.size()), 0))) {
+        ThrowHashFailure(ERROR_GEN_FAILURE);
+    }
     return digest;
 }
