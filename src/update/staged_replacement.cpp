@@ -88,9 +88,9 @@ void Stage(Replacement& file, CopyProgress& progress) {
         progress.Add(read);
         ThrowIfStopped(progress.steps);
     }
+    if (carried && (remaining != 0 || hash->Finish() != carried->sha256)) throw EUpdateDamaged(file.name);
     // The time is kept where the drive allows it; some drives and shares refuse times, and CopyFile does not
     // fail a copy for that either: the content is what matters.
-    if (carried && (remaining != 0 || hash->Finish() != carried->sha256)) throw EUpdateDamaged(file.name);
     FILETIME lastWrite{};
     if (!carried && GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) {
         SetFileTime(staged.get(), nullptr, nullptr, &lastWrite);
