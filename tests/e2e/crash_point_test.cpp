@@ -83,17 +83,6 @@ protected:
     CrashPointDrive drive_;
 };
 
-// The operations the drive counts in a full run; the points are 1 to that count. Under emulation (the 32-bit
-// leg) every third point and the last three are taken: each point costs three starts of the program.
-std::vector<int> CrashPointsOf(int operations) {
-    const int step = sizeof(void*) == 4 ? 3 : 1;
-    std::vector<int> points;
-    for (int n = 1; n <= operations; ++n) {
-        if ((n - 1) % step == 0 || n > operations - 3) points.push_back(n);
-    }
-    return points;
-}
-
 TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
     int operations = 0;
     {
@@ -108,7 +97,7 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
               << ReadWholeFile(DriveFolder(L"crash-control") + L"\\operations") << std::flush;
 
     const ScratchFolder empty;
-    for (const int point : CrashPointsOf(operations)) {
+    for (int point = 1; point <= operations; ++point) {
         SCOPED_TRACE("stopped at operation " + std::to_string(point) + " of " + std::to_string(operations));
         const Installation installation(DriveFolder(L"crash"));
         const std::wstring install = installation.folders().install;
