@@ -14,8 +14,7 @@ DWORD VerifyInstallation(const UpdateLog& log) {
             log.Failed(kExitInvalidCommandLine, L"このプログラムにはアップデートファイルが含まれていません");
             return kExitInvalidCommandLine;
         }
-        const std::wstring installFolder = InstallationFolder();
-        if (!IsInstalledAsCarried(*carried, installFolder)) {
+        if (!IsInstalledAsCarried(*carried, InstallationPath() + L"\\")) {
             log.Verified(false);
             return kExitNotAsCarried;
         }

@@ -2,26 +2,17 @@
 
 #include <windows.h>
 
-#include <memory>
-
 #include "common/handles.h"
 #include "update/file_operations.h"
 #include "update/sha256.h"
 
 namespace {
 
-constexpr DWORD kReadChunkBytes = 256 * 1024;
-
 bool Matches(const std::wstring& installed, const CarriedContent& carried) {
     if (FileSize(installed) != carried.size) return false;
     const UniqueFile file(CreateFileW(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return false;
-    Sha256 hash;
-    const auto chunk = std::make_unique<char[]>(kReadChunkBytes);
-    DWORD read = 0;
-    while (ReadFile(file.get(), chunk.get(), kReadChunkBytes, &read, nullptr) && read > 0) hash.Add(chunk.get(), read);
-    return hash.Finish() == carried.sha256;
+    return file && Sha256OfFile(file.get()) == carried.sha256;
 }
 
 }  // namespace

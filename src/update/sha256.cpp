@@ -2,6 +2,7 @@
 
 #include <bcrypt.h>
 
+#include <memory>
 #include <type_traits>
 
 #include "common/app_error.h"
@@ -78,4 +79,16 @@ Sha256Digest Sha256::Finish() {
         ThrowHashFailure(ERROR_GEN_FAILURE);
     }
     return digest;
+}
+
+std::optional<Sha256Digest> Sha256OfFile(HANDLE file) {
+    constexpr DWORD kReadChunkBytes = 256 * 1024;
+    const auto chunk = std::make_unique<char[]>(kReadChunkBytes);
+    Sha256 hash;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file, chunk.get(), kReadChunkBytes, &read, nullptr)) return std::nullopt;
+        if (read == 0) return hash.Finish();
+        hash.Add(chunk.get(), read);
+    }
 }

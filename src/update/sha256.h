@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 using Sha256Digest = std::array<uint8_t, 32>;
 
@@ -23,3 +24,6 @@ public:
 private:
     void* hash_ = nullptr;  // BCRYPT_HASH_HANDLE
 };
+
+// The SHA-256 of what file holds from where it is read now to its end; nothing when it cannot be read.
+std::optional<Sha256Digest> Sha256OfFile(HANDLE file);

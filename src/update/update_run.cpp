@@ -59,16 +59,16 @@ UpdateSource SourceOfUpdate(const std::wstring& namedFolder) {
     return FolderSource(SourceFolderOf(CurrentDirectory()));
 }
 
-std::wstring InstallationFolder() {
-    const std::wstring installPath = ReadInstallPath();
+std::wstring InstallationPath() {
+    std::wstring installPath = ReadInstallPath();
     if (installPath.empty()) throw ENotInstalled(L"インストール先が見つかりません");
-    return installPath + L"\\";
+    return installPath;
 }
 
 void CopyUpdateFiles(const std::wstring& namedFolder, const UpdateSteps& steps) {
     const UpdateSource source = SourceOfUpdate(namedFolder);
-    const std::wstring installFolder = InstallationFolder();
-    if (steps.installationFolder) steps.installationFolder(installFolder.substr(0, installFolder.size() - 1));
+    const std::wstring installPath = InstallationPath();
+    if (steps.installationFolder) steps.installationFolder(installPath);
     if (steps.sourceFolder) steps.sourceFolder(source.place);
-    InstallUpdate(source, installFolder, steps);
+    InstallUpdate(source, installPath + L"\\", steps);
 }

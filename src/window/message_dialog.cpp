@@ -48,9 +48,9 @@ DialogUnits MeasureDialogUnits(HDC dc) {
     return {(alphabet.cx / 26 + 1) / 2, metrics.tmHeight};
 }
 
-// The width of the caption bar that shows caption whole: the text in the caption font with room either side of
-// it (Windows starts the text past a small edge and stops it short of the close box), the close box and the frame.
-int CaptionWidth(const std::wstring& caption, UINT density) {
+// The client width under a caption bar that shows caption whole: the text in the caption font with room either
+// side of it (Windows starts the text past a small edge and stops it short of the close box), and the close box.
+int CaptionClientWidth(const std::wstring& caption, UINT density) {
     const NONCLIENTMETRICSW metrics = NonClientMetricsAt(density);
     const UniqueGdiObject font(CreateFontIndirectW(&metrics.lfCaptionFont));
     SIZE text{};
@@ -61,8 +61,7 @@ int CaptionWidth(const std::wstring& caption, UINT density) {
         GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
         GetTextMetricsW(dc.get(), &fontMetrics);
     }
-    const SIZE frame = FrameSize({0, 0}, kDialogStyle, WS_EX_DLGMODALFRAME, density);
-    return text.cx + 2 * fontMetrics.tmAveCharWidth + SystemMetricAt(SM_CXSIZE, density) + frame.cx;
+    return text.cx + 2 * fontMetrics.tmAveCharWidth + SystemMetricAt(SM_CXSIZE, density);
 }
 
 // Sizes and places the text and OK for density, and returns the dialog's outer size.
@@ -83,8 +82,7 @@ SIZE LayOut(HWND dialog, DialogContent& content, UINT density) {
     const int marginY = MulDiv(kMarginDu, units.y, 8);
     const int gap = MulDiv(kTextToButtonDu, units.y, 8);
     const SIZE button = {MulDiv(kButtonWidthDu, units.x, 4), MulDiv(kButtonHeightDu, units.y, 8)};
-    const SIZE frame = FrameSize({0, 0}, kDialogStyle, WS_EX_DLGMODALFRAME, density);
-    const int clientForCaption = CaptionWidth(content.caption, density) - frame.cx;
+    const int clientForCaption = CaptionClientWidth(content.caption, density);
     const SIZE client = {std::max<LONG>({textRect.right + 2 * marginX, button.cx + 2 * marginX, clientForCaption}),
                          marginY + textRect.bottom + gap + button.cy + marginY};
 
