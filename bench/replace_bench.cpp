@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "common/app_error.h"
+#include "update/carried_update.h"
 #include "update/update_run.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -55,10 +55,10 @@ TEST_P(InstallPathLookup, ReadsPathValue) {
     if (c.valueType) ProductKey::SetPath(*c.valueType, c.data);
 
     if (c.expectedError.empty()) {
-        EXPECT_EQ(ReadInstallPath(), c.expectedPath);
+        EXPECT_EQ(GetInstPath(), c.expectedPath);
     } else {
         try {
-            ReadInstallPath();
+            GetInstPath();
             FAIL() << "no ERegistryException";
         } catch (const ERegistryException& e) {
             EXPECT_EQ(e.Message(), c.expectedError);
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallPathLookup, testing::ValuesIn(kLookupCase
 
 TEST(InstallPathKey, LookupNeverCreatesTheKey) {
     ProductKey key;
-    EXPECT_EQ(ReadInstallPath(), L"");
+    EXPECT_EQ(GetInstPath(), L"");
     EXPECT_FALSE(ProductKey::Exists(L"Software\\ZERMIK"));
 }
 
@@ -89,7 +89,7 @@ TEST(InstallPathKey, FindsKeyThatAnAnsiInstallerCreated) {
     if (GetACP() != 932) {
         EXPECT_FALSE(ProductKey::Exists(ProductKey::kPath)) << "the ANSI name is a key of its own here";
     }
-    EXPECT_EQ(ReadInstallPath(), L"C:\\Game");
+    EXPECT_EQ(GetInstPath(), L"C:\\Game");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "common/app_error.h"
@@ -137,6 +138,46 @@ TEST_P(RefusedRename, WithoutHardLinksNeverLosesTheOldContent) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedRename, testing::ValuesIn(kRefusedRenames),
                          [](const testing::TestParamInfo<RefusedRenameCase>& info) { return info.param.name; });
+
+// Whatever ends the replacement early, not only the update's own errors: the file already replaced gets its old
+// content back and nothing of the run's is left, or one file would stay new and the other old for good.
+struct ForeignFailureCase {
+    const char* name;
+    bool hardLinksUnsupported;
+    bool inSecondCommit;  // else between the two replacements
+};
+
+void PrintTo(const ForeignFailureCase& c, std::ostream* out) { *out << c.name; }
+
+const ForeignFailureCase kForeignFailures[] = {
+    {"InTheSecondCommit", false, true},
+    {"InTheSecondCommitWithoutHardLinks", true, true},
+    {"BetweenTheReplacements", false, false},
+};
+
+class ForeignFailure : public StagedReplacementTest, public testing::WithParamInterface<ForeignFailureCase> {};
+
+TEST_P(ForeignFailure, LeavesBothFilesOld) {
+    const ForeignFailureCase& c = GetParam();
+    ReplacementSeams seams;
+    seams.hardLinksUnsupported = c.hardLinksUnsupported;
+    const auto fail = [] { throw std::runtime_error("not an update error"); };
+    if (c.inSecondCommit) {
+        seams.renameRefused = [&](const std::wstring& from, const std::wstring&) {
+            if (from.ends_with(L"MSG.dat.~new")) fail();
+            return false;
+        };
+    } else {
+        seams.betweenReplacements = fail;
+    }
+
+    EXPECT_THROW(InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", {}, seams),
+                 std::runtime_error);
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignFailure, testing::ValuesIn(kForeignFailures),
+                         [](const testing::TestParamInfo<ForeignFailureCase>& info) { return info.param.name; });
 
 // Stopped while it copies, a run leaves the installation as it was; once it replaces, it cannot be stopped.
 TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {

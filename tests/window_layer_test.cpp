@@ -69,7 +69,8 @@ class WindowLayer : public testing::Test {
 protected:
     ProductKey noProduct_;
     TApplication application_{GetModuleHandleW(nullptr)};
-    TForm1 form_{(application_.SetTitle(kApplicationTitle), application_)};
+    UpdateLog noLog_{L""};
+    TForm1 form_{(application_.SetTitle(kApplicationTitle), application_), CommandLine{}, noLog_};
 };
 
 TEST_F(WindowLayer, SystemMenusHoldOnlyTheirCommands) {

@@ -40,7 +40,7 @@ TEST(InstallPathKey, IsReadFromThe32BitView) {
     RegSetValueExW(native, L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()),
                    static_cast<DWORD>((other.size() + 1) * sizeof(wchar_t)));
 
-    const std::wstring read = ReadInstallPath();
+    const std::wstring read = GetInstPath();
     RegDeleteTreeW(native, nullptr);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\ZERMIK\\ヴァルテナ", KEY_WOW64_64KEY, 0);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\ZERMIK", KEY_WOW64_64KEY, 0);

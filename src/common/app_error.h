@@ -61,6 +61,5 @@ public:
 // short: the download is damaged. Nothing was changed.
 class EUpdateDamaged : public EUpdateError {
 public:
-    explicit EUpdateDamaged(const std::wstring& name)
-        : EUpdateError(L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください", ERROR_FILE_CORRUPT) {}
+    using EUpdateError::EUpdateError;
 };

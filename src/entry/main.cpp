@@ -24,6 +24,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
     TApplication Application(instance);
     Application.SetTitle(kApplicationTitle);
-    TForm1 Form1(Application, commandLine);
+    TForm1 Form1(Application, commandLine, log);
     return Application.Run(Form1, showCommand);
 }

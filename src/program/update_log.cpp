@@ -4,6 +4,8 @@
 
 #include "common/closing_period.h"
 #include "common/handles.h"
+#include "program/exit_code.h"
+#include "program/texts.h"
 #include "version.h"
 
 namespace {
@@ -59,26 +61,31 @@ void UpdateLog::Write(const std::wstring& line) const {
 }
 
 void UpdateLog::Started(const std::wstring& commandLine) const {
-    Write(L"開始: update.exe " UPDATER_VERSION_WIDE_TEXT L" コマンドライン: " + commandLine);
+    Write(kLogStarted + std::wstring(UPDATER_VERSION_WIDE_TEXT) + kLogCommandLine + commandLine);
 }
 
 UpdateSteps UpdateLog::Steps() const {
     UpdateSteps steps;
-    steps.installationFolder = [this](const std::wstring& folder) { Write(L"インストール先: " + folder); };
-    steps.sourceFolder = [this](const std::wstring& folder) { Write(L"アップデート元: " + folder); };
+    steps.installationFolder = [this](const std::wstring& folder) { Write(kLogInstallationFolder + folder); };
+    steps.sourceFolder = [this](const std::wstring& folder) { Write(kLogSourceFolder + folder); };
     steps.fileReplaced = [this](const std::wstring& name, uint64_t bytes) {
-        Write(L"置き換え: " + name + L" (" + std::to_wstring(bytes) + L" バイト)");
+        Write(kLogReplaced + name + L" (" + std::to_wstring(bytes) + kLogBytes);
     };
     return steps;
 }
 
-void UpdateLog::Succeeded() const { Write(L"完了: 終了コード 0"); }
+void UpdateLog::Succeeded() const { Write(kLogSucceeded); }
 
 void UpdateLog::Verified(bool same) const {
-    Write(same ? L"照合: インストールされているファイルはこのアップデートと同じです: 終了コード 0"
-               : L"照合: インストールされているファイルはこのアップデートと異なります: 終了コード 1");
+    Write(same ? kLogSameAsCarried : kLogNotAsCarried);
 }
 
 void UpdateLog::Failed(DWORD exitCode, const std::wstring& message) const {
-    Write(L"失敗: 終了コード " + std::to_wstring(exitCode) + L": " + WithClosingPeriod(message));
+    Write(kLogFailed + std::to_wstring(exitCode) + L": " + WithClosingPeriod(message));
+}
+
+DWORD UpdateLog::Failed(const AppError& error) const {
+    const DWORD exitCode = ExitCodeFor(error);
+    Failed(exitCode, error.Message());
+    return exitCode;
 }

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "update/update_run.h"
+#include "common/app_error.h"
+#include "update/update_steps.h"
 
 // The log that /log names: one line per step, with the local date and time, appended in UTF-8. A log that
 // cannot be written is left unwritten: it never changes what the update does. Without a file it writes nothing.
@@ -20,6 +21,8 @@ public:
     void Verified(bool same) const;
     // The message as the error box shows it, on the one line.
     void Failed(DWORD exitCode, const std::wstring& message) const;
+    // An update that failed with error; returns the exit code it ends with.
+    DWORD Failed(const AppError& error) const;
 
 private:
     void Write(const std::wstring& line) const;

@@ -3,25 +3,25 @@
 #include <optional>
 
 #include "program/exit_code.h"
+#include "program/texts.h"
+#include "update/carried_update.h"
+#include "update/install_path.h"
 #include "update/installed_check.h"
-#include "update/update_run.h"
 #include "update/update_source.h"
 
 DWORD VerifyInstallation(const UpdateLog& log) {
     try {
         const std::optional<UpdateSource> carried = CarriedSource(OwnProgramPath());
         if (!carried) {
-            log.Failed(kExitInvalidCommandLine, L"このプログラムにはアップデートファイルが含まれていません");
+            log.Failed(kExitInvalidCommandLine, kNothingCarriedMessage);
             return kExitInvalidCommandLine;
         }
-        if (!IsInstalledAsCarried(*carried, InstallationPath() + L"\\")) {
+        if (!IsInstalledAsCarried(*carried, InstalledProductPath() + L"\\")) {
             log.Verified(false);
             return kExitNotAsCarried;
         }
     } catch (const AppError& error) {
-        const DWORD code = ExitCodeFor(error);
-        log.Failed(code, error.Message());
-        return code;
+        return log.Failed(error);
     }
     log.Verified(true);
     return kExitInstalled;

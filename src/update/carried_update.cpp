@@ -4,15 +4,15 @@
 //   table   per file: name (16 bytes, ASCII, NUL-padded), offset from the header (uint64), size (uint64), SHA-256
 //   then    the files' contents, and zeros up to a multiple of 8 bytes
 // All numbers little-endian. scripts/lib/kit.py writes it.
+#include "update/carried_update.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 
-#include "common/app_error.h"
 #include "common/handles.h"
-#include "update/update_source.h"
+#include "update/messages.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
     if (tableEnd > available || !ReadAt(file.get(), extent->imageEnd, &header, sizeof(header)) ||
         header.version != kFormatVersion || header.fileCount != kFileCount ||
         !ReadAt(file.get(), extent->imageEnd + sizeof(header), entries, sizeof(entries))) {
-        throw EUpdateDamaged(programName);
+        throw UpdateDamaged(programName);
     }
 
     UpdateSource source{path, {}};
@@ -121,12 +121,12 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
         const KitEntry& entry = entries[i];
         const std::wstring name = kUpdateFileNames[i];
         if (std::string(entry.name, strnlen(entry.name, sizeof(entry.name))) != std::string(name.begin(), name.end())) {
-            throw EUpdateDamaged(programName);
+            throw UpdateDamaged(programName);
         }
         // Within the kit and the file, after the table, without overflowing on the way.
         if (entry.offset < tableEnd || entry.offset > header.length || entry.size > header.length - entry.offset ||
             entry.offset > available || entry.size > available - entry.offset) {
-            throw EUpdateDamaged(name);
+            throw UpdateDamaged(name);
         }
         source.files.push_back({name, path, CarriedContent{extent->imageEnd + entry.offset, entry.size, entry.sha256}});
     }

@@ -1,17 +1,5 @@
 #include "update/file_operations.h"
 
-#include "common/app_error.h"
-#include "common/system_message.h"
-
-InstalledFileNames NamesFor(const std::wstring& targetFolder, std::wstring_view name) {
-    const std::wstring target = targetFolder + std::wstring(name);
-    return {std::wstring(name), target, target + L".~new", target + L".~old", target + L".~add"};
-}
-
-void ThrowCopyFailure(const std::wstring& name, DWORD error) {
-    throw EUpdateError(L"'" + name + L"' のコピーに失敗しました\n" + SystemErrorText(error), error);
-}
-
 uint64_t FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;

@@ -4,22 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-// The names an update run gives its own files beside one installed file.
-struct InstalledFileNames {
-    std::wstring name;    // "SCR.ifx"
-    std::wstring target;  // the installed file
-    std::wstring staged;  // the new content, written before any installed file changes
-    std::wstring backup;  // the old content, kept until every installed file is replaced
-    std::wstring added;   // an empty mark: the installed file did not exist, so undoing the update removes it
-};
-
-// targetFolder ends in "\".
-InstalledFileNames NamesFor(const std::wstring& targetFolder, std::wstring_view name);
-
-// "'SCR.ifx' のコピーに失敗しました" and the system's reason on a second line.
-[[noreturn]] void ThrowCopyFailure(const std::wstring& name, DWORD error);
 
 // 0 when the file cannot be seen.
 uint64_t FileSize(const std::wstring& path);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/app_error.h"
 #include "common/handles.h"
+#include "update/messages.h"
 
 namespace {
 
@@ -53,19 +53,25 @@ std::wstring ReadPathValue(HKEY key) {
         const LSTATUS status =
             RegQueryValueExW(key, kPathValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &readBytes);
         if (status == ERROR_MORE_DATA) continue;
-        if (status != ERROR_SUCCESS) throw ERegistryException(L"'Path' の取得に失敗しました");
-        if (type != REG_SZ && type != REG_EXPAND_SZ) throw ERegistryException(L"'Path' のデータ型が不正です");
+        if (status != ERROR_SUCCESS) throw PathUnreadable();
+        if (type != REG_SZ && type != REG_EXPAND_SZ) throw PathOfWrongType();
 
         const auto end = buffer.begin() + std::min<size_t>(readBytes / sizeof(wchar_t), buffer.size());
         const std::wstring path(buffer.begin(), std::find(buffer.begin(), end, L'\0'));
         return type == REG_EXPAND_SZ ? ExpandEnvironment(path) : path;
     }
-    throw ERegistryException(L"'Path' の取得に失敗しました");
+    throw PathUnreadable();
 }
 
 }  // namespace
 
-std::wstring ReadInstallPath() {
+std::wstring GetInstPath() {
     const UniqueRegKey key = OpenProductKey();
     return key ? ReadPathValue(key.get()) : std::wstring();
+}
+
+std::wstring InstalledProductPath() {
+    std::wstring path = GetInstPath();
+    if (path.empty()) throw NotInstalled();
+    return path;
 }

@@ -4,15 +4,13 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "common/app_error.h"
-#include "common/system_message.h"
+#include "update/messages.h"
 #include "update/source_folder.h"
 
 namespace {
 
 // How soon a wait for another run notices that it was asked to stop.
 constexpr DWORD kStopCheckMs = 50;
-constexpr wchar_t kBusyMessage[] = L"別のアップデートが実行中のため、アップデートできませんでした";
 
 // The folder as the file system compares it: full, without trailing separators, in upper case.
 std::wstring ComparableFolder(const std::wstring& folder) {
@@ -47,10 +45,7 @@ std::wstring InstallationLockName(const std::wstring& folder) {
 
 InstallationLock::InstallationLock(const std::wstring& folder, DWORD maxWaitMs, const UpdateSteps& steps)
     : mutex_(CreateMutexW(nullptr, FALSE, InstallationLockName(folder).c_str())) {
-    if (!mutex_) {
-        const DWORD error = GetLastError();
-        throw EUpdateError(std::wstring(kBusyMessage) + L"\n" + SystemErrorText(error), error);
-    }
+    if (!mutex_) throw LockUnavailable(GetLastError());
     DWORD result = WaitForSingleObject(mutex_.get(), 0);
     if (result == WAIT_TIMEOUT) {
         if (steps.waitingForAnotherRun) steps.waitingForAnotherRun();
@@ -65,11 +60,9 @@ InstallationLock::InstallationLock(const std::wstring& folder, DWORD maxWaitMs, 
     case WAIT_ABANDONED:  // a killed run; what it left is cleaned up next
         return;
     case WAIT_TIMEOUT:
-        throw EInstallationBusy(kBusyMessage, ERROR_TIMEOUT);
-    default: {
-        const DWORD error = GetLastError();
-        throw EUpdateError(std::wstring(kBusyMessage) + L"\n" + SystemErrorText(error), error);
-    }
+        throw InstallationBusy();
+    default:
+        throw LockUnavailable(GetLastError());
     }
 }
 

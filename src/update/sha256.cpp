@@ -5,14 +5,11 @@
 #include <memory>
 #include <type_traits>
 
-#include "common/app_error.h"
-#include "common/system_message.h"
+#include "update/messages.h"
 
 namespace {
 
-[[noreturn]] void ThrowHashFailure(DWORD error) {
-    throw EUpdateError(L"SHA-256 を計算できません\n" + SystemErrorText(error), error);
-}
+[[noreturn]] void ThrowHashFailure(DWORD error) { throw HashUnavailable(error); }
 
 // CNG, loaded only by a run that hashes (one that installs what the program carries), and only from the system
 // folder: the program is started from download folders, as administrator.

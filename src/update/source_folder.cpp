@@ -4,6 +4,7 @@
 
 #include "common/app_error.h"
 #include "common/system_message.h"
+#include "common/system_text.h"
 
 std::wstring DrivePart(const std::wstring& folder) {
     if (folder.size() >= 2 && folder[1] == L':') return folder.substr(0, 2);
@@ -22,29 +23,21 @@ std::wstring SourceFolderOf(const std::wstring& currentDirectory) {
 }
 
 std::wstring CurrentDirectory() {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
-        if (length == 0) {
-            const DWORD error = GetLastError();
-            throw AppError(SystemErrorText(error), error);
-        }
-        // A result at least as long as the buffer is the size it needs, its NUL included.
-        if (length < folder.size()) {
-            folder.resize(length);
-            return folder;
-        }
-        folder.resize(length);
+    std::optional<std::wstring> folder =
+        SystemText([](wchar_t* buffer, DWORD capacity) { return GetCurrentDirectoryW(capacity, buffer); });
+    if (!folder) {
+        const DWORD error = GetLastError();
+        throw AppError(SystemErrorText(error), error);
     }
+    return *std::move(folder);
 }
 
 std::wstring FullFolderPath(const std::wstring& folder) {
-    std::wstring full(GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr), L'\0');
-    const DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0 || length >= full.size()) return folder;
-    full.resize(length);
-    while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/') && full != DrivePart(full) + L"\\") {
-        full.pop_back();
+    std::optional<std::wstring> full = SystemText(
+        [&](wchar_t* buffer, DWORD capacity) { return GetFullPathNameW(folder.c_str(), capacity, buffer, nullptr); });
+    if (!full) return folder;
+    while (full->size() > 1 && (full->back() == L'\\' || full->back() == L'/') && *full != DrivePart(*full) + L"\\") {
+        full->pop_back();
     }
-    return full;
+    return *std::move(full);
 }

@@ -10,7 +10,9 @@
 #include "common/app_error.h"
 #include "common/handles.h"
 #include "update/file_operations.h"
+#include "update/messages.h"
 #include "update/sha256.h"
+#include "update/side_files.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ struct CopyProgress {
     }
 };
 
-struct Replacement : InstalledFileNames {
+struct Replacement : SideFiles {
     UpdateFile source;
     bool targetExisted = false;
     bool movedAside = false;  // no hard link: the installed file itself was renamed to the backup name
@@ -40,7 +42,7 @@ struct Replacement : InstalledFileNames {
     bool addedCreated = false;
 };
 
-[[noreturn]] void FailCopy(const Replacement& file, DWORD error) { ThrowCopyFailure(file.name, error); }
+[[noreturn]] void FailCopy(const Replacement& file, DWORD error) { throw FileFailure(file.name, error); }
 
 uint64_t ContentSize(const UpdateFile& file) { return file.carried ? file.carried->size : FileSize(file.path); }
 
@@ -88,7 +90,7 @@ void Stage(Replacement& file, CopyProgress& progress) {
         progress.Add(read);
         ThrowIfStopped(progress.steps);
     }
-    if (carried && (remaining != 0 || hash->Finish() != carried->sha256)) throw EUpdateDamaged(file.name);
+    if (carried && (remaining != 0 || hash->Finish() != carried->sha256)) throw UpdateDamaged(file.name);
     // The time is kept where the drive allows it; some drives and shares refuse times, and CopyFile does not
     // fail a copy for that either: the content is what matters.
     FILETIME lastWrite{};
@@ -159,12 +161,17 @@ void Commit(Replacement& file, const ReplacementSeams& seams) {
     } else {
         MarkAdded(file);
     }
-    if (!RenameOver(file.staged, file.target, MOVEFILE_REPLACE_EXISTING, seams)) {
-        const DWORD error = GetLastError();
-        if (file.movedAside && RenameOver(file.backup, file.target, 0, seams)) file.backupCreated = false;
-        FailCopy(file, error);
-    }
+    if (!RenameOver(file.staged, file.target, MOVEFILE_REPLACE_EXISTING, seams)) FailCopy(file, GetLastError());
     file.stagedCreated = false;
+}
+
+// Puts back the installed file of a commit that ended early after moving it aside; false when it stays aside,
+// the backup then holding the only copy of its old content.
+bool PutBackMovedAside(Replacement& file, const ReplacementSeams& seams) {
+    if (!file.movedAside || !file.backupCreated) return true;
+    if (!RenameOver(file.backup, file.target, 0, seams)) return false;
+    file.backupCreated = false;
+    return true;
 }
 
 // Puts back what the targets held before. Returns false when a target could not be put back: the failure that
@@ -211,22 +218,25 @@ private:
 void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, const UpdateSteps& steps,
                   const ReplacementSeams& seams) {
     std::vector<Replacement> files;
-    for (const UpdateFile& file : source.files) files.push_back({NamesFor(targetFolder, file.name), file});
+    for (const UpdateFile& file : source.files) files.push_back({SideFilesOf(targetFolder, file.name), file});
     OwnFiles ownFiles(files);
 
     CopyProgress progress{steps};
     for (const Replacement& file : files) progress.total += ContentSize(file.source);
     for (Replacement& file : files) Stage(file, progress);
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (i > 0 && seams.betweenReplacements) seams.betweenReplacements();
-        try {
-            Commit(files[i], seams);
-        } catch (const EUpdateError&) {
-            // A file moved aside that could not be put back holds the only copy of its old content.
-            const bool movedAsideLeft = files[i].movedAside && files[i].backupCreated;
-            if (!RollBack(std::span(files).first(i)) || movedAsideLeft) ownFiles.KeepForRepair();
-            throw;
+    size_t committed = 0;
+    try {
+        for (; committed < files.size(); ++committed) {
+            if (committed > 0 && seams.betweenReplacements) seams.betweenReplacements();
+            Commit(files[committed], seams);
         }
+    } catch (...) {
+        // However the commit ends early, every target gets its old content back before the run's own files go:
+        // the one it was replacing, where that was moved aside, then those replaced before it.
+        bool complete = committed == files.size() || PutBackMovedAside(files[committed], seams);
+        complete = RollBack(std::span(files).first(committed)) && complete;
+        if (!complete) ownFiles.KeepForRepair();
+        throw;
     }
 }

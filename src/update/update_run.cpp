@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/app_error.h"
-#include "common/system_message.h"
+#include "update/carried_update.h"
+#include "update/file_operations.h"
 #include "update/install_path.h"
 #include "update/installation_lock.h"
-#include "update/file_operations.h"
 #include "update/interrupted_run.h"
+#include "update/messages.h"
 #include "update/source_folder.h"
 
 namespace {
@@ -23,14 +23,12 @@ constexpr DWORD kLockWaitMs = 60 * 1000;
 // What the program carries is there by its table.
 void CheckSourceFile(const UpdateFile& file) {
     if (file.carried) return;
-    const std::wstring missing = L"'" + file.name + L"' が見つかりません";
     const DWORD attributes = GetFileAttributesW(file.path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) throw EUpdateFileMissing(missing);
-        throw EUpdateFileMissing(missing + L"\n" + SystemErrorText(error), error);
+        throw UpdateFileMissing(file.name, error == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : error);
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw EUpdateFileMissing(missing);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw UpdateFileMissing(file.name);
 }
 
 std::vector<std::wstring_view> NamesOf(const UpdateSource& source) {
@@ -59,15 +57,9 @@ UpdateSource SourceOfUpdate(const std::wstring& namedFolder) {
     return FolderSource(SourceFolderOf(CurrentDirectory()));
 }
 
-std::wstring InstallationPath() {
-    std::wstring installPath = ReadInstallPath();
-    if (installPath.empty()) throw ENotInstalled(L"インストール先が見つかりません");
-    return installPath;
-}
-
 void CopyUpdateFiles(const std::wstring& namedFolder, const UpdateSteps& steps) {
     const UpdateSource source = SourceOfUpdate(namedFolder);
-    const std::wstring installPath = InstallationPath();
+    const std::wstring installPath = InstalledProductPath();
     if (steps.installationFolder) steps.installationFolder(installPath);
     if (steps.sourceFolder) steps.sourceFolder(source.place);
     InstallUpdate(source, installPath + L"\\", steps);

@@ -18,10 +18,6 @@ void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder
 // EUpdateDamaged when the program carries a damaged table.
 UpdateSource SourceOfUpdate(const std::wstring& namedFolder);
 
-// The product's installation folder as "Path" gives it. Throws ERegistryException when it cannot be read,
-// ENotInstalled when the product is not installed.
-std::wstring InstallationPath();
-
 // Installs the update files of SourceOfUpdate(namedFolder) into the product's installation folder, both or
 // neither. Throws ERegistryException when the installation folder cannot be read, EUpdateError when the product
 // is not installed or the update cannot be installed.

@@ -34,10 +34,5 @@ inline constexpr const wchar_t* kUpdateFileNames[] = {L"SCR.ifx", L"MSG.dat"};
 // The update files of folder (ending in "\").
 UpdateSource FolderSource(const std::wstring& folder);
 
-// The update files that the program file at path carries, or nothing when it carries none. Throws
-// EUpdateDamaged when it carries a table that is cut short, points past the program's end or names other
-// files.
-std::optional<UpdateSource> CarriedSource(const std::wstring& path);
-
 // The file this program was started from.
 std::wstring OwnProgramPath();

@@ -1,7 +1,7 @@
 #include "update/update_steps.h"
 
-#include "common/app_error.h"
+#include "update/messages.h"
 
 void ThrowIfStopped(const UpdateSteps& steps) {
-    if (steps.stopSwitch && steps.stopSwitch->StopRequested()) throw EUpdateStopped(L"アップデートを中止しました", ERROR_CANCELLED);
+    if (steps.stopSwitch && steps.stopSwitch->StopRequested()) throw UpdateStopped();
 }

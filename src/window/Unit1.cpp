@@ -4,9 +4,8 @@
 
 #include <commctrl.h>
 
-#include "program/exit_code.h"
 #include "update/install_path.h"
-#include "update/update_run.h"
+#include "update/messages.h"
 #include "window/application.h"
 #include "window/dialog_keys.h"
 #include "window/message_dialog.h"
@@ -48,12 +47,12 @@ void Place(HWND control, const RECT& r) {
 }
 
 // The window's font and layout on a screen of density: the layout is scaled by the height "0" has in that font.
-struct FormLook {
+struct FontAndLayout {
     UniqueGdiObject font;
     FormLayout layout;
 };
 
-FormLook LookAt(UINT density) {
+FontAndLayout FontAndLayoutFor(UINT density) {
     UniqueGdiObject font(CreateFormFont(density));
     const FormLayout layout = ScaledFormLayout(TextSize(static_cast<HFONT>(font.get()), L"0").cy);
     return {std::move(font), layout};
@@ -61,16 +60,10 @@ FormLook LookAt(UINT density) {
 
 }  // namespace
 
-TForm1::TForm1(TApplication& application, const CommandLine& commandLine)
-    : application_(application), commandLine_(commandLine), log_(commandLine.logFile) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = application.Instance();
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassExW(&windowClass);
+TForm1::TForm1(TApplication& application, const CommandLine& commandLine, const UpdateLog& log)
+    : application_(application), commandLine_(commandLine), log_(log) {
+    RegisterOwnedWindowClass<TForm1>(application.Instance(), kWindowClass, nullptr,
+                                     reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
 
     // Owned by the application's window, so the form has no taskbar button of its own. Laid out once it exists:
     // the density to lay it out for is that of the screen it is on.
@@ -103,13 +96,13 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::LayOut(UINT density) {
-    FormLook look = LookAt(density);
+    FontAndLayout made = FontAndLayoutFor(density);
     // The controls take the new font before the old one is deleted.
     for (const HWND control : {Label1, Button1, Button2}) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(look.font.get()), TRUE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(made.font.get()), TRUE);
     }
-    font_ = std::move(look.font);
-    layout_ = look.layout;
+    font_ = std::move(made.font);
+    layout_ = made.layout;
     density_ = density;
     SetLabelText(labelText_);
     Place(Button1, layout_.updateButton);
@@ -182,14 +175,13 @@ void TForm1::MarkFocusedButton(HWND button) {
     }
 }
 
-std::wstring TForm1::GetInstPath() { return ReadInstallPath(); }
+std::wstring TForm1::GetInstPath() { return ::GetInstPath(); }
 
 void TForm1::FormCreate(HWND) { GetInstPath(); }
 
 void TForm1::Button1Click(HWND) {
     if (update_) return;  // one run at a time
     ShowUpdating();
-    stopRequested_ = false;
     update_ = std::make_unique<BackgroundUpdate>(window_, commandLine_.sourceFolder, log_);
 }
 
@@ -199,12 +191,13 @@ void TForm1::UpdateEnded() {
     try {
         ended->Finish();
     } catch (const AppError& error) {
-        if (stopRequested_) {
-            log_.Failed(ERROR_CANCELLED, L"アップデートを中止しました");
+        // Stopped at the user's word, whatever it met on the way: the window closes without an error box.
+        if (ended->StopRequested()) {
+            log_.Failed(UpdateStopped());
             Close();
             return;
         }
-        log_.Failed(ExitCodeFor(error), error.Message());
+        log_.Failed(error);
         throw;
     }
     log_.Succeeded();
@@ -220,9 +213,7 @@ void TForm1::Button2Click(HWND) {
     Close();
 }
 
-void TForm1::StopUpdate() {
-    if (update_->RequestStop()) stopRequested_ = true;
-}
+void TForm1::StopUpdate() { update_->RequestStop(); }
 
 void TForm1::SetLabelText(const wchar_t* text) {
     labelText_ = text;
@@ -268,17 +259,14 @@ void TForm1::ShowAtRest() {
     SetCursorOverWindow(IDC_ARROW);
 }
 
-LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* form = reinterpret_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        form->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Moved to a screen of another density: the font and the layout made anew, in the place Windows suggests.
+    const auto sizeAt = [](UINT density) {
+        return FrameSize(FontAndLayoutFor(density).layout.client, kWindowStyle, kWindowExStyle, density);
+    };
+    if (FollowDensityChange(window, message, wParam, lParam, sizeAt, [this](UINT density) { LayOut(density); })) {
+        return message == WM_GETDPISCALEDSIZE;  // TRUE: the size is given; WM_DPICHANGED is answered with 0
     }
-    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return form ? form->HandleMessage(message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND: {
         const auto sender = reinterpret_cast<HWND>(lParam);
@@ -321,22 +309,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kUpdateEndedMessage:
         application_.Guard([this] { UpdateEnded(); });
         return 0;
-    case WM_GETDPISCALEDSIZE: {
-        // The size the window will have on the new screen, so that Windows suggests it in WM_DPICHANGED.
-        const FormLook look = LookAt(static_cast<UINT>(wParam));
-        *reinterpret_cast<SIZE*>(lParam) = FrameSize(look.layout.client, kWindowStyle, kWindowExStyle, static_cast<UINT>(wParam));
-        return TRUE;
-    }
-    case WM_DPICHANGED: {
-        // Moved to a screen of another density: the font and the layout made anew, in the place Windows suggests.
-        LayOut(HIWORD(wParam));
-        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        Place(window_, suggested);
-        return 0;
-    }
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
     }
-    return DefWindowProcW(window_, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }

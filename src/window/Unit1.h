@@ -10,6 +10,7 @@
 #include "program/update_log.h"
 #include "window/background_update.h"
 #include "window/form_layout.h"
+#include "window/owned_window.h"
 
 class TApplication;
 
@@ -17,8 +18,8 @@ class TApplication;
 class TForm1 {
 public:
     // Builds the window and its controls, then runs FormCreate; the window is not shown yet. The command line
-    // may name the folder of the update files and a log.
-    explicit TForm1(TApplication& application, const CommandLine& commandLine = {});
+    // may name the folder of the update files; log is written as the update runs.
+    TForm1(TApplication& application, const CommandLine& commandLine, const UpdateLog& log);
     ~TForm1();
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
@@ -43,8 +44,8 @@ public:
     HWND Button2 = nullptr;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK OwnedWindowProc<TForm1>(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     // The font and every control's place for a screen of density.
     void LayOut(UINT density);
@@ -62,11 +63,10 @@ private:
 
     TApplication& application_;
     CommandLine commandLine_;
-    UpdateLog log_;
+    const UpdateLog& log_;
     UniqueGdiObject font_;
     FormLayout layout_{};
     std::unique_ptr<BackgroundUpdate> update_;  // while an update runs
-    bool stopRequested_ = false;
     HWND progressBar_ = nullptr;  // not owned: the window destroys it with itself
     UINT density_ = 0;  // pixels per inch of the screen the window is laid out for
     const wchar_t* labelText_ = nullptr;  // what Label1 shows

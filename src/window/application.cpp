@@ -24,14 +24,7 @@ BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM found) {
 }  // namespace
 
 TApplication::TApplication(HINSTANCE instance) : instance_(instance) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, L"MAINICON");
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassExW(&windowClass);
+    RegisterOwnedWindowClass<TApplication>(instance, kWindowClass, LoadIconW(instance, L"MAINICON"), nullptr);
 
     // Of no size, in the middle of the screen: only its taskbar button is ever seen.
     window_ = CreateWindowExW(0, kWindowClass, L"", kWindowStyle, GetSystemMetrics(SM_CXSCREEN) / 2,
@@ -81,16 +74,7 @@ int TApplication::Run(TForm1& mainForm, int showCommand) {
     return 0;
 }
 
-LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    }
-    auto* application = reinterpret_cast<TApplication*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!application || !application->window_) return DefWindowProcW(window, message, wParam, lParam);
-    return application->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TApplication::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
@@ -98,8 +82,8 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
             if (mainForm_) mainForm_->Hide();
             break;
         case SC_RESTORE:
-            if (mainForm_ && IsIconic(window_)) {
-                DefWindowProcW(window_, message, wParam, lParam);
+            if (mainForm_ && IsIconic(window)) {
+                DefWindowProcW(window, message, wParam, lParam);
                 mainForm_->Show(SW_SHOWNORMAL);
                 return 0;
             }
@@ -118,5 +102,5 @@ LRESULT TApplication::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
         break;
     }
-    return DefWindowProcW(window_, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/app_error.h"
+#include "window/owned_window.h"
 
 class TForm1;
 
@@ -43,8 +44,8 @@ public:
     int Run(TForm1& mainForm, int showCommand);
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK OwnedWindowProc<TApplication>(HWND, UINT, WPARAM, LPARAM);
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HINSTANCE instance_;
     HWND window_ = nullptr;

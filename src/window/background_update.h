@@ -28,6 +28,8 @@ public:
 
     // Asks the run to stop; false once it has begun replacing the installed files and will finish instead.
     bool RequestStop() { return stop_.RequestStop(); }
+    // Whether the run was asked to stop before it began replacing.
+    bool StopRequested() const { return stop_.StopRequested(); }
     // Once the run has ended: rethrows its error as the run threw it, or returns when it succeeded.
     void Finish();
 

@@ -120,19 +120,13 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         SetFocus(content.ok);
         return FALSE;  // the focus is set: on OK
     }
-    case WM_GETDPISCALEDSIZE: {
+    case WM_GETDPISCALEDSIZE:
+    case WM_DPICHANGED: {
         // Laid out at the new density at once, so that Windows suggests the size it then has.
         auto& content = *reinterpret_cast<DialogContent*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        *reinterpret_cast<SIZE*>(lParam) = LayOut(dialog, content, static_cast<UINT>(wParam));
-        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
-        return TRUE;
-    }
-    case WM_DPICHANGED: {
-        auto& content = *reinterpret_cast<DialogContent*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        LayOut(dialog, content, HIWORD(wParam));
-        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(dialog, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const auto layOut = [&](UINT density) { return LayOut(dialog, content, density); };
+        FollowDensityChange(dialog, message, wParam, lParam, layOut, layOut);
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, message == WM_GETDPISCALEDSIZE);
         return TRUE;
     }
     case WM_COMMAND:

@@ -1,6 +1,7 @@
 #pragma once
 
-// Every text the program shows; there is no other language.
+// Every text the window and its dialogs show; there is no other language. The update core's messages, which
+// the error box shows, are in update/messages.h.
 inline constexpr wchar_t kApplicationTitle[] = L"ヴァルテナ　アップデート";
 inline constexpr wchar_t kLabelText[] = L"アップデートを実行するには下のアップデートボタンを押してください。";
 inline constexpr wchar_t kUpdateButtonText[] = L"アップデート";

@@ -1,0 +1,17 @@
+#pragma once
+
+// Every text of the runs that show nothing: the log's lines and the failures only they meet. There is no other
+// language; the update core's messages are in update/messages.h.
+inline constexpr wchar_t kInvalidCommandLineMessage[] = L"コマンドラインが不正です: ";
+inline constexpr wchar_t kNothingCarriedMessage[] = L"このプログラムにはアップデートファイルが含まれていません";
+
+inline constexpr wchar_t kLogStarted[] = L"開始: update.exe ";
+inline constexpr wchar_t kLogCommandLine[] = L" コマンドライン: ";
+inline constexpr wchar_t kLogInstallationFolder[] = L"インストール先: ";
+inline constexpr wchar_t kLogSourceFolder[] = L"アップデート元: ";
+inline constexpr wchar_t kLogReplaced[] = L"置き換え: ";
+inline constexpr wchar_t kLogBytes[] = L" バイト)";
+inline constexpr wchar_t kLogSucceeded[] = L"完了: 終了コード 0";
+inline constexpr wchar_t kLogSameAsCarried[] = L"照合: インストールされているファイルはこのアップデートと同じです: 終了コード 0";
+inline constexpr wchar_t kLogNotAsCarried[] = L"照合: インストールされているファイルはこのアップデートと異なります: 終了コード 1";
+inline constexpr wchar_t kLogFailed[] = L"失敗: 終了コード ";

@@ -1,0 +1,39 @@
+#include "update/messages.h"
+
+#include "common/system_message.h"
+
+namespace {
+
+constexpr wchar_t kBusy[] = L"別のアップデートが実行中のため、アップデートできませんでした";
+
+std::wstring WithReason(const std::wstring& message, DWORD error) { return message + L"\n" + SystemErrorText(error); }
+
+}  // namespace
+
+EUpdateError FileFailure(const std::wstring& name, DWORD error) {
+    return EUpdateError(WithReason(L"'" + name + L"' のコピーに失敗しました", error), error);
+}
+
+EUpdateFileMissing UpdateFileMissing(const std::wstring& name, DWORD error) {
+    const std::wstring missing = L"'" + name + L"' が見つかりません";
+    if (error == ERROR_SUCCESS) return EUpdateFileMissing(missing);
+    return EUpdateFileMissing(WithReason(missing, error), error);
+}
+
+EUpdateDamaged UpdateDamaged(const std::wstring& name) {
+    return EUpdateDamaged(L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください", ERROR_FILE_CORRUPT);
+}
+
+EUpdateError HashUnavailable(DWORD error) { return EUpdateError(WithReason(L"SHA-256 を計算できません", error), error); }
+
+EInstallationBusy InstallationBusy() { return EInstallationBusy(kBusy, ERROR_TIMEOUT); }
+
+EUpdateError LockUnavailable(DWORD error) { return EUpdateError(WithReason(kBusy, error), error); }
+
+EUpdateStopped UpdateStopped() { return EUpdateStopped(L"アップデートを中止しました", ERROR_CANCELLED); }
+
+ENotInstalled NotInstalled() { return ENotInstalled(L"インストール先が見つかりません"); }
+
+ERegistryException PathUnreadable() { return ERegistryException(L"'Path' の取得に失敗しました"); }
+
+ERegistryException PathOfWrongType() { return ERegistryException(L"'Path' のデータ型が不正です"); }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "common/app_error.h"
+
+// Every message of the update core, as the error box and the log show it; there is no other language. Each
+// builds the error it belongs to, with the system's reason on a second line where a system call failed.
+
+// A file of the update could not be written, replaced, put back or removed: users read it as a failed copy.
+EUpdateError FileFailure(const std::wstring& name, DWORD error);
+// An update file is not in the folder the update is taken from; error is the reason when it is not simply absent.
+EUpdateFileMissing UpdateFileMissing(const std::wstring& name, DWORD error = ERROR_SUCCESS);
+// What the program carries is not what its table says, or the program was cut short.
+EUpdateDamaged UpdateDamaged(const std::wstring& name);
+EUpdateError HashUnavailable(DWORD error);
+// Another run kept the installation for the whole wait.
+EInstallationBusy InstallationBusy();
+// The installation's lock could not be had for the system's reason error.
+EUpdateError LockUnavailable(DWORD error);
+EUpdateStopped UpdateStopped();
+ENotInstalled NotInstalled();
+ERegistryException PathUnreadable();
+ERegistryException PathOfWrongType();
