@@ -14,7 +14,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"usage: hash_bench FILE\n");
         return 2;
     }
-    const UniqueFile file(CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const UniqueFile file(CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return 1;
     const auto start = std::chrono::steady_clock::now();
     try {

@@ -6,8 +6,8 @@
 #include <psapi.h>
 
 #include <chrono>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 #include "common/app_error.h"
 #include "update/carried_update.h"

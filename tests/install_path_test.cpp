@@ -80,8 +80,8 @@ TEST(InstallPathKey, LookupNeverCreatesTheKey) {
 TEST(InstallPathKey, FindsKeyThatAnAnsiInstallerCreated) {
     ProductKey key;
     HKEY raw = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZERMIK\\\x83\x94\x83\x40\x83\x8b\x83\x65\x83\x69", 0, nullptr,
-                              0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &raw, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZERMIK\\\x83\x94\x83\x40\x83\x8b\x83\x65\x83\x69", 0,
+                              nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &raw, nullptr),
               ERROR_SUCCESS);
     const UniqueRegKey ansiKey(raw);
     ASSERT_EQ(RegSetValueExA(raw, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\Game"), 8), ERROR_SUCCESS);

@@ -27,15 +27,17 @@ bool ProductKey::Exists(const std::wstring& path) {
 
 void ProductKey::Create() {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_ALL_ACCESS | kView32, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_ALL_ACCESS | kView32, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     const UniqueRegKey owned(key);
 }
 
 void ProductKey::SetPath(DWORD type, const std::vector<BYTE>& data) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_ALL_ACCESS | kView32, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPath, 0, nullptr, 0, KEY_ALL_ACCESS | kView32, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     const UniqueRegKey owned(key);
     ASSERT_EQ(RegSetValueExW(key, L"Path", 0, type, data.data(), static_cast<DWORD>(data.size())), ERROR_SUCCESS);
 }

@@ -6,8 +6,8 @@
 
 ReplacementProcess::ReplacementProcess(const Folders& folders, const std::wstring& startedEvent,
                                        const std::wstring& betweenEvent) {
-    std::wstring commandLine = L"\"" + BuildFolder() + L"\\replace_files_helper.exe\" \"" + folders.source + L"\\\\\" \"" +
-                               folders.install + L"\\\\\" " + startedEvent;
+    std::wstring commandLine = L"\"" + BuildFolder() + L"\\replace_files_helper.exe\" \"" + folders.source +
+                               L"\\\\\" \"" + folders.install + L"\\\\\" " + startedEvent;
     if (!betweenEvent.empty()) commandLine += L" " + betweenEvent;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);

@@ -54,7 +54,6 @@ ScratchFolder::ScratchFolder(const std::wstring& parent) {
     fs::create_directories(folder);
 }
 
-
 ScratchFolder::~ScratchFolder() { RemoveTree(L"\\\\?\\" + path_); }
 
 CurrentDirectoryScope::CurrentDirectoryScope(const std::wstring& folder) : previous_(fs::current_path().wstring()) {
@@ -87,7 +86,8 @@ UniqueFile HoldExclusively(const std::wstring& path) {
 std::map<std::wstring, std::string> FolderContents(const std::wstring& folder) {
     std::map<std::wstring, std::string> contents;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        contents[entry.path().filename().wstring()] = entry.is_directory() ? "<folder>" : ReadWholeFile(entry.path().wstring());
+        contents[entry.path().filename().wstring()] =
+            entry.is_directory() ? "<folder>" : ReadWholeFile(entry.path().wstring());
     }
     return contents;
 }

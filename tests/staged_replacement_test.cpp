@@ -109,9 +109,12 @@ void PrintTo(const RefusedRenameCase& c, std::ostream* out) { *out << c.name; }
 
 const RefusedRenameCase kRefusedRenames[] = {
     {"IntoPlace", false, kOldInstallation},
-    {"IntoPlaceAndBack", true,
-     {{L"SCR.ifx.~old", kOldInstallation.at(L"SCR.ifx")}, {L"SCR.ifx.~new", kNewInstallation.at(L"SCR.ifx")},
-      {L"MSG.dat", kOldInstallation.at(L"MSG.dat")}, {L"MSG.dat.~new", kNewInstallation.at(L"MSG.dat")}}},
+    {"IntoPlaceAndBack",
+     true,
+     {{L"SCR.ifx.~old", kOldInstallation.at(L"SCR.ifx")},
+      {L"SCR.ifx.~new", kNewInstallation.at(L"SCR.ifx")},
+      {L"MSG.dat", kOldInstallation.at(L"MSG.dat")},
+      {L"MSG.dat.~new", kNewInstallation.at(L"MSG.dat")}}},
 };
 
 class RefusedRename : public StagedReplacementTest, public testing::WithParamInterface<RefusedRenameCase> {};
@@ -188,8 +191,7 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
     try {
         InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", stopWhileCopying);
         ADD_FAILURE() << "the run was not stopped";
-    } catch (const EUpdateStopped&) {
-    }
+    } catch (const EUpdateStopped&) {}
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
 
     StopSwitch lateSwitch;
@@ -240,7 +242,8 @@ std::string Describe(const Contents& installation, const Contents& oldFiles, con
     std::string description;
     for (const auto& [name, content] : installation) {
         description += " " + testing::PrintToString(name) + " ";
-        description += oldFiles.contains(name) ? Describe(content, oldFiles.at(name), newFiles.at(name)) : "(not installed)";
+        description +=
+            oldFiles.contains(name) ? Describe(content, oldFiles.at(name), newFiles.at(name)) : "(not installed)";
     }
     return description;
 }
@@ -304,13 +307,15 @@ TEST_F(StagedReplacementTest, KilledAtAnyMomentLeavesEveryFileWhole) {
         for (const std::wstring_view name : kNames) {
             const std::string state = Describe(ReadWholeFile(folders_.install + L"\\" + std::wstring(name)),
                                                oldFiles[std::wstring(name)], newFiles[std::wstring(name)]);
-            EXPECT_TRUE(state == "old" || state == "new") << testing::PrintToString(std::wstring(name)) << " is " << state;
+            EXPECT_TRUE(state == "old" || state == "new")
+                << testing::PrintToString(std::wstring(name)) << " is " << state;
         }
         if (betweenReplacements || kill % 2 == 0) {
             ASSERT_TRUE(Replace({emptySource.Path(), folders_.install})) << "a run without update files succeeded";
             const Contents repaired = FolderContents(folders_.install);
             EXPECT_TRUE(repaired == oldFiles || repaired == newFiles)
-                << "after a run without update files, the installation holds:" << Describe(repaired, oldFiles, newFiles);
+                << "after a run without update files, the installation holds:"
+                << Describe(repaired, oldFiles, newFiles);
             if (betweenReplacements) {
                 EXPECT_TRUE(repaired == oldFiles) << "an unfinished update was not undone";
             }

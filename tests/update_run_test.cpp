@@ -34,7 +34,8 @@ TEST_F(UpdateRunTest, ReplacesBothFilesKeepingTheirTimes) {
     const std::wstring source = folders_.source + L"\\SCR.ifx";
     FILETIME released{};
     {
-        const UniqueFile file(CreateFileW(source.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        const UniqueFile file(
+            CreateFileW(source.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         SYSTEMTIME day = {2020, 4, 0, 1, 9, 30, 0, 0};
         ASSERT_TRUE(SystemTimeToFileTime(&day, &released));
         ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &released));
@@ -50,7 +51,8 @@ TEST_F(UpdateRunTest, ReplacesBothFilesKeepingTheirTimes) {
 }
 
 TEST_F(UpdateRunTest, CreatesMissingTargets) {
-    for (const auto& [name, content] : kOldInstallation) ASSERT_TRUE(DeleteFileW((folders_.install + L"\\" + name).c_str()));
+    for (const auto& [name, content] : kOldInstallation)
+        ASSERT_TRUE(DeleteFileW((folders_.install + L"\\" + name).c_str()));
 
     ASSERT_FALSE(Run());
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
@@ -117,23 +119,31 @@ const std::string kNewScr = kNewInstallation.at(L"SCR.ifx");
 const std::string kNewMsg = kNewInstallation.at(L"MSG.dat");
 
 const InterruptedRunCase kInterruptedRuns[] = {
-    {"WhileStaging", {{L"SCR.ifx", kOldScr}, {L"MSG.dat", kOldMsg}, {L"SCR.ifx.~new", kNewScr}, {L"MSG.dat.~new", "to"}},
+    {"WhileStaging",
+     {{L"SCR.ifx", kOldScr}, {L"MSG.dat", kOldMsg}, {L"SCR.ifx.~new", kNewScr}, {L"MSG.dat.~new", "to"}},
      kOldInstallation},
     {"AfterTheFirstReplaced",
      {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~old", kOldScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
      kOldInstallation},
     {"AfterTheSecondKept",
-     {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~old", kOldScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~old", kOldMsg},
+     {{L"SCR.ifx", kNewScr},
+      {L"SCR.ifx.~old", kOldScr},
+      {L"MSG.dat", kOldMsg},
+      {L"MSG.dat.~old", kOldMsg},
       {L"MSG.dat.~new", kNewMsg}},
      kOldInstallation},
     // Without hard links the installed file is moved aside before the new one takes its name.
-    {"WhileTheFirstWasMovedAside", {{L"SCR.ifx.~old", kOldScr}, {L"SCR.ifx.~new", kNewScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
+    {"WhileTheFirstWasMovedAside",
+     {{L"SCR.ifx.~old", kOldScr}, {L"SCR.ifx.~new", kNewScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
      kOldInstallation},
-    {"AfterTheFirstAdded", {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~add", ""}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
+    {"AfterTheFirstAdded",
+     {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~add", ""}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
      {{L"MSG.dat", kOldMsg}}},
-    {"AfterBothReplaced", {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~old", kOldScr}, {L"MSG.dat", kNewMsg}, {L"MSG.dat.~old", kOldMsg}},
+    {"AfterBothReplaced",
+     {{L"SCR.ifx", kNewScr}, {L"SCR.ifx.~old", kOldScr}, {L"MSG.dat", kNewMsg}, {L"MSG.dat.~old", kOldMsg}},
      kNewInstallation},
-    {"WhileRemovingTheOldContent", {{L"SCR.ifx", kNewScr}, {L"MSG.dat", kNewMsg}, {L"MSG.dat.~old", kOldMsg}},
+    {"WhileRemovingTheOldContent",
+     {{L"SCR.ifx", kNewScr}, {L"MSG.dat", kNewMsg}, {L"MSG.dat.~old", kOldMsg}},
      kNewInstallation},
 };
 
@@ -141,7 +151,8 @@ class InterruptedRun : public UpdateRunTest, public testing::WithParamInterface<
 
 TEST_P(InterruptedRun, NextRunLeavesBothOldOrBothNewWhateverItsOutcome) {
     const InterruptedRunCase& c = GetParam();
-    for (const auto& [name, content] : FolderContents(folders_.install)) DeleteFileW((folders_.install + L"\\" + name).c_str());
+    for (const auto& [name, content] : FolderContents(folders_.install))
+        DeleteFileW((folders_.install + L"\\" + name).c_str());
     for (const auto& [name, content] : c.left) WriteWholeFile(folders_.install + L"\\" + name, content);
     for (const auto& [name, content] : kNewInstallation) DeleteFileW((folders_.source + L"\\" + name).c_str());
 
@@ -249,7 +260,8 @@ TEST_P(UpdateRunFailure, LeavesTheInstallationAsItWas) {
     }
 
     ASSERT_TRUE(error) << "the run reported success";
-    const std::wstring expected = c.systemCode == ERROR_SUCCESS ? c.message : c.message + L"\n" + SystemErrorText(c.systemCode);
+    const std::wstring expected =
+        c.systemCode == ERROR_SUCCESS ? c.message : c.message + L"\n" + SystemErrorText(c.systemCode);
     EXPECT_EQ(error->Message(), expected);
     EXPECT_EQ(error->SystemCode(), c.systemCode);
     Contents unchanged = kOldInstallation;

@@ -11,11 +11,11 @@
 #include "build_folder.h"
 #include "common/handles.h"
 #include "product_key.h"
+#include "version.h"
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/error_box.h"
 #include "window/message_dialog.h"
-#include "version.h"
 #include "window/texts.h"
 
 namespace {
@@ -59,7 +59,8 @@ std::set<UINT> SystemMenuCommands(HWND window) {
     std::set<UINT> commands;
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         const UINT id = GetMenuItemID(menu, i);
-        if (id != 0 && id != static_cast<UINT>(-1) && id != kWineAboutCommand) commands.insert(id);  // not a separator or submenu
+        if (id != 0 && id != static_cast<UINT>(-1) && id != kWineAboutCommand)
+            commands.insert(id);  // not a separator or submenu
     }
     return commands;
 }
@@ -82,7 +83,8 @@ TEST_F(WindowLayer, ControlsUseTheWindowFontScaledToTheScreen) {
     const int pixelsPerInch = GetDeviceCaps(WindowDC(nullptr).get(), LOGPIXELSY);
     for (const HWND control : {form_.Label1, form_.Button1, form_.Button2}) {
         LOGFONTW font{};
-        ASSERT_TRUE(GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font));
+        ASSERT_TRUE(
+            GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font));
         EXPECT_STREQ(font.lfFaceName, L"ＭＳ Ｐゴシック");
         EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
         EXPECT_EQ(font.lfHeight, MulDiv(-12, pixelsPerInch, 96));
@@ -103,9 +105,9 @@ TEST_F(WindowLayer, FollowsAChangeOfScreenDensity) {
         const RECT suggested = {40, 30, 40 + asked.cx, 30 + asked.cy};
         SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(density, density), reinterpret_cast<LPARAM>(&suggested));
 
-        const UniqueGdiObject font(CreateFontW(MulDiv(-12, static_cast<int>(density), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                               SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                               DEFAULT_PITCH, L"ＭＳ Ｐゴシック"));
+        const UniqueGdiObject font(CreateFontW(MulDiv(-12, static_cast<int>(density), 96), 0, 0, 0, FW_NORMAL, FALSE,
+                                               FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                               DEFAULT_QUALITY, DEFAULT_PITCH, L"ＭＳ Ｐゴシック"));
         SIZE zero{};
         {
             const WindowDC screen(nullptr);
@@ -123,14 +125,15 @@ TEST_F(WindowLayer, FollowsAChangeOfScreenDensity) {
         GetWindowRect(form_.Handle(), &placed);
         EXPECT_TRUE(EqualRect(&placed, &suggested));
         LOGFONTW used{};
-        ASSERT_TRUE(GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(form_.Button2, WM_GETFONT, 0, 0)), sizeof(used), &used));
+        ASSERT_TRUE(
+            GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(form_.Button2, WM_GETFONT, 0, 0)), sizeof(used), &used));
         EXPECT_EQ(used.lfHeight, MulDiv(-12, static_cast<int>(density), 96));
         RECT cancel{};
         GetWindowRect(form_.Button2, &cancel);
         MapWindowPoints(nullptr, form_.Handle(), reinterpret_cast<POINT*>(&cancel), 2);
         const RECT expected = {scale(296), scale(56), scale(296 + 75), scale(56 + 25)};
-        EXPECT_TRUE(EqualRect(&cancel, &expected)) << cancel.left << "," << cancel.top << "-" << cancel.right << ","
-                                                   << cancel.bottom;
+        EXPECT_TRUE(EqualRect(&cancel, &expected))
+            << cancel.left << "," << cancel.top << "-" << cancel.right << "," << cancel.bottom;
     }
 }
 
@@ -170,7 +173,8 @@ void CALLBACK MeasureDialog(HWND, UINT, UINT_PTR, DWORD) {
     RECT client{};
     GetWindowRect(dialog, &frame);
     GetClientRect(dialog, &client);
-    measured = {frame.right - frame.left, text.cx + GetSystemMetricsForDpi(SM_CXSIZE, density) + (frame.right - frame.left - client.right)};
+    measured = {frame.right - frame.left,
+                text.cx + GetSystemMetricsForDpi(SM_CXSIZE, density) + (frame.right - frame.left - client.right)};
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 
@@ -199,10 +203,12 @@ void CALLBACK MoveDialogToADenserScreen(HWND, UINT, UINT_PTR, DWORD) {
     SIZE asked{};
     SendMessageW(dialog, WM_GETDPISCALEDSIZE, kDensity, reinterpret_cast<LPARAM>(&asked));
     atNewDensity.suggested = {20, 10, 20 + asked.cx, 10 + asked.cy};
-    SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(kDensity, kDensity), reinterpret_cast<LPARAM>(&atNewDensity.suggested));
+    SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(kDensity, kDensity),
+                 reinterpret_cast<LPARAM>(&atNewDensity.suggested));
     GetWindowRect(dialog, &atNewDensity.placed);
     LOGFONTW used{};
-    GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(GetDlgItem(dialog, IDOK), WM_GETFONT, 0, 0)), sizeof(used), &used);
+    GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(GetDlgItem(dialog, IDOK), WM_GETFONT, 0, 0)), sizeof(used),
+               &used);
     atNewDensity.fontHeight = used.lfHeight;
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
@@ -246,10 +252,13 @@ protected:
 TEST_F(ProgramResources, OneIconOf32By32In256Colours) {
     const std::string group = Resource(L"MAINICON", RT_GROUP_ICON);
     ASSERT_GE(group.size(), 6u + 14u) << "no MAINICON";
-    const auto word = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(group[at]) | static_cast<unsigned char>(group[at + 1]) << 8); };
+    const auto word = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(group[at]) | static_cast<unsigned char>(group[at + 1])
+                                                                                 << 8);
+    };
     EXPECT_EQ(word(4), 1u) << "images in the icon";
-    EXPECT_EQ(static_cast<unsigned char>(group[6]), 32u);   // width
-    EXPECT_EQ(static_cast<unsigned char>(group[7]), 32u);   // height
+    EXPECT_EQ(static_cast<unsigned char>(group[6]), 32u);  // width
+    EXPECT_EQ(static_cast<unsigned char>(group[7]), 32u);  // height
     EXPECT_EQ(word(6 + 6), 8u) << "bits per pixel";
 }
 
@@ -286,7 +295,8 @@ TEST_F(ProgramResources, VersionIsTheProjectVersion) {
         ASSERT_NE(at, std::wstring::npos) << testing::PrintToString(std::wstring(key));
         // The value follows its key's NUL and the padding to a 32-bit boundary.
         const size_t value = text.find_first_not_of(L'\0', at + std::wcslen(key));
-        EXPECT_EQ(text.substr(value, versionText.size() + 1), versionText + L'\0') << testing::PrintToString(std::wstring(key));
+        EXPECT_EQ(text.substr(value, versionText.size() + 1), versionText + L'\0')
+            << testing::PrintToString(std::wstring(key));
     }
 
     const std::string manifest = Resource(MAKEINTRESOURCEW(1), RT_MANIFEST);

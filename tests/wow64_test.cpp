@@ -32,8 +32,8 @@ TEST(InstallPathKey, IsReadFromThe32BitView) {
     const UniqueRegKey storedKey(stored);
 
     HKEY native = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ProductKey::kPath, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
-                              &native, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ProductKey::kPath, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                              nullptr, &native, nullptr),
               ERROR_SUCCESS);
     const UniqueRegKey nativeKey(native);
     const std::wstring other = L"C:\\64-bit view";

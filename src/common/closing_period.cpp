@@ -22,6 +22,7 @@ std::string_view::value_type FirstCp932Byte(std::wstring_view character) {
 std::wstring WithClosingPeriod(const std::wstring& message) {
     if (message.empty()) return message;
     const size_t lastLength = message.size() >= 2 && IsHighSurrogate(message[message.size() - 2]) ? 2 : 1;
-    const auto firstByte = static_cast<unsigned char>(FirstCp932Byte(std::wstring_view(message).substr(message.size() - lastLength)));
+    const auto firstByte =
+        static_cast<unsigned char>(FirstCp932Byte(std::wstring_view(message).substr(message.size() - lastLength)));
     return firstByte > '.' ? message + L"." : message;
 }

@@ -22,9 +22,10 @@ std::vector<std::wstring> ArgumentsOf(const wchar_t* commandLine) {
     // Most starts have no arguments: shell32, which splits them, is loaded only for those that do, and only
     // from the system folder.
     const HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    using SplitFunction = wchar_t** (WINAPI*)(const wchar_t*, int*);
+    using SplitFunction = wchar_t**(WINAPI*)(const wchar_t*, int*);
     const auto splitCommandLine =
-        shell ? reinterpret_cast<SplitFunction>(reinterpret_cast<void*>(GetProcAddress(shell, "CommandLineToArgvW"))) : nullptr;
+        shell ? reinterpret_cast<SplitFunction>(reinterpret_cast<void*>(GetProcAddress(shell, "CommandLineToArgvW")))
+              : nullptr;
     if (!splitCommandLine) return {};
     int count = 0;
     const std::unique_ptr<wchar_t*, LocalArray> split(splitCommandLine(commandLine, &count));
@@ -51,7 +52,8 @@ CommandLine ParseCommandLine(std::span<const std::wstring> arguments) {
     for (const std::wstring& argument : arguments) {
         const bool isSwitch = !argument.empty() && (argument[0] == L'/' || argument[0] == L'-');
         const size_t equals = argument.find(L'=');
-        const std::wstring name = isSwitch ? argument.substr(1, equals == std::wstring::npos ? equals : equals - 1) : L"";
+        const std::wstring name =
+            isSwitch ? argument.substr(1, equals == std::wstring::npos ? equals : equals - 1) : L"";
         const std::optional<std::wstring> value =
             equals == std::wstring::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
         if (SameSwitch(name, L"silent") && !value) {

@@ -6,11 +6,11 @@
 
 // What the command line asks for. Without arguments: the window, the update files of the current directory.
 struct CommandLine {
-    bool silent = false;          // no window, dialog or message box: the outcome is the exit code
-    bool help = false;            // the switches and exit codes, in a message box
-    bool verify = false;          // compare the installed files with those the program carries; no window
-    std::wstring sourceFolder;    // where the update files are; empty: the current directory
-    std::wstring logFile;         // where the steps are appended; empty: no log
+    bool silent = false;           // no window, dialog or message box: the outcome is the exit code
+    bool help = false;             // the switches and exit codes, in a message box
+    bool verify = false;           // compare the installed files with those the program carries; no window
+    std::wstring sourceFolder;     // where the update files are; empty: the current directory
+    std::wstring logFile;          // where the steps are appended; empty: no log
     std::wstring invalidArgument;  // the first argument it does not know, or a switch without its value
 };
 

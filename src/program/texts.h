@@ -12,6 +12,8 @@ inline constexpr wchar_t kLogSourceFolder[] = L"アップデート元: ";
 inline constexpr wchar_t kLogReplaced[] = L"置き換え: ";
 inline constexpr wchar_t kLogBytes[] = L" バイト)";
 inline constexpr wchar_t kLogSucceeded[] = L"完了: 終了コード 0";
-inline constexpr wchar_t kLogSameAsCarried[] = L"照合: インストールされているファイルはこのアップデートと同じです: 終了コード 0";
-inline constexpr wchar_t kLogNotAsCarried[] = L"照合: インストールされているファイルはこのアップデートと異なります: 終了コード 1";
+inline constexpr wchar_t kLogSameAsCarried[] =
+    L"照合: インストールされているファイルはこのアップデートと同じです: 終了コード 0";
+inline constexpr wchar_t kLogNotAsCarried[] =
+    L"照合: インストールされているファイルはこのアップデートと異なります: 終了コード 1";
 inline constexpr wchar_t kLogFailed[] = L"失敗: 終了コード ";

@@ -30,7 +30,8 @@ std::wstring OnOneLine(const std::wstring& text) {
 }
 
 std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(size, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
@@ -39,11 +40,12 @@ std::string Utf8(const std::wstring& text) {
 // Appends only to a plain file of one name: the program runs elevated, and a link planted at the log's name
 // must not make it write into a file the name does not stand for.
 UniqueFile OpenForAppending(const std::wstring& path) {
-    UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file || !GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) || info.nNumberOfLinks != 1) {
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        info.nNumberOfLinks != 1) {
         return UniqueFile();
     }
     return file;
@@ -76,9 +78,7 @@ UpdateSteps UpdateLog::Steps() const {
 
 void UpdateLog::Succeeded() const { Write(kLogSucceeded); }
 
-void UpdateLog::Verified(bool same) const {
-    Write(same ? kLogSameAsCarried : kLogNotAsCarried);
-}
+void UpdateLog::Verified(bool same) const { Write(same ? kLogSameAsCarried : kLogNotAsCarried); }
 
 void UpdateLog::Failed(DWORD exitCode, const std::wstring& message) const {
     Write(kLogFailed + std::to_wstring(exitCode) + L": " + WithClosingPeriod(message));

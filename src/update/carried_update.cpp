@@ -65,9 +65,9 @@ std::optional<Extent> ProgramExtent(HANDLE file) {
     WORD magic = 0;
     if (!ReadAt(file, optionalAt, &magic, sizeof(magic))) return std::nullopt;
     IMAGE_DATA_DIRECTORY security{};
-    const uint64_t directoriesAt = optionalAt + (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC
-                                                     ? offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory)
-                                                     : offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory));
+    const uint64_t directoriesAt =
+        optionalAt + (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC ? offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory)
+                                                             : offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory));
     if (!ReadAt(file, directoriesAt + IMAGE_DIRECTORY_ENTRY_SECURITY * sizeof(security), &security, sizeof(security))) {
         return std::nullopt;
     }
@@ -77,7 +77,8 @@ std::optional<Extent> ProgramExtent(HANDLE file) {
     for (WORD i = 0; i < header.NumberOfSections; ++i) {
         IMAGE_SECTION_HEADER section{};
         if (!ReadAt(file, sectionsAt + i * sizeof(section), &section, sizeof(section))) return std::nullopt;
-        extent.imageEnd = std::max<uint64_t>(extent.imageEnd, uint64_t{section.PointerToRawData} + section.SizeOfRawData);
+        extent.imageEnd =
+            std::max<uint64_t>(extent.imageEnd, uint64_t{section.PointerToRawData} + section.SizeOfRawData);
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file, &size)) return std::nullopt;
@@ -101,7 +102,8 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
     if (!extent) return std::nullopt;
 
     char magic[sizeof(kMagic)] = {};
-    if (!ReadAt(file.get(), extent->imageEnd, magic, sizeof(magic)) || std::memcmp(magic, kMagic, sizeof(kMagic)) != 0) {
+    if (!ReadAt(file.get(), extent->imageEnd, magic, sizeof(magic)) ||
+        std::memcmp(magic, kMagic, sizeof(kMagic)) != 0) {
         return std::nullopt;  // a program that carries nothing
     }
     const uint64_t available = extent->appendedEnd > extent->imageEnd ? extent->appendedEnd - extent->imageEnd : 0;

@@ -23,14 +23,16 @@ constexpr int kReadAttempts = 8;
 UniqueRegKey OpenProductKey() {
     HKEY key = nullptr;
     LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, kKeyAccess, &key);
-    if (status == ERROR_FILE_NOT_FOUND) status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKeyCp932, 0, kKeyAccess, &key);
+    if (status == ERROR_FILE_NOT_FOUND)
+        status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kProductKeyCp932, 0, kKeyAccess, &key);
     return status == ERROR_SUCCESS ? UniqueRegKey(key) : UniqueRegKey();
 }
 
 std::wstring ExpandEnvironment(const std::wstring& text) {
     std::wstring expanded(text.size() + 1, L'\0');
     for (;;) {
-        const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
+        const DWORD needed =
+            ExpandEnvironmentStringsW(text.c_str(), expanded.data(), static_cast<DWORD>(expanded.size()));
         if (needed == 0) return text;
         if (needed <= expanded.size()) {
             expanded.resize(needed - 1);
@@ -43,7 +45,8 @@ std::wstring ExpandEnvironment(const std::wstring& text) {
 std::wstring ReadPathValue(HKEY key) {
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         DWORD sizeBytes = 0;
-        if (RegQueryValueExW(key, kPathValue, nullptr, nullptr, nullptr, &sizeBytes) != ERROR_SUCCESS || sizeBytes == 0) {
+        if (RegQueryValueExW(key, kPathValue, nullptr, nullptr, nullptr, &sizeBytes) != ERROR_SUCCESS ||
+            sizeBytes == 0) {
             return {};
         }
         // One character more than the data needs, so an odd byte count or data stored without its NUL still fits.

@@ -17,8 +17,8 @@ std::wstring ComparableFolder(const std::wstring& folder) {
     std::wstring full = FullFolderPath(folder);
     while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     // File names compare by an invariant upper case, not by the user's locale.
-    const int upperLength = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(), static_cast<int>(full.size()),
-                                          nullptr, 0, nullptr, nullptr, 0);
+    const int upperLength = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(),
+                                          static_cast<int>(full.size()), nullptr, 0, nullptr, nullptr, 0);
     std::wstring upper(upperLength, L'\0');
     LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(), static_cast<int>(full.size()), upper.data(),
                   upperLength, nullptr, nullptr, 0);
@@ -52,7 +52,8 @@ InstallationLock::InstallationLock(const std::wstring& folder, DWORD maxWaitMs, 
         const ULONGLONG deadline = GetTickCount64() + maxWaitMs;
         for (ULONGLONG now = GetTickCount64(); result == WAIT_TIMEOUT && now < deadline; now = GetTickCount64()) {
             ThrowIfStopped(steps);
-            result = WaitForSingleObject(mutex_.get(), static_cast<DWORD>(std::min<ULONGLONG>(kStopCheckMs, deadline - now)));
+            result = WaitForSingleObject(mutex_.get(),
+                                         static_cast<DWORD>(std::min<ULONGLONG>(kStopCheckMs, deadline - now)));
         }
     }
     switch (result) {

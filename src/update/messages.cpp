@@ -21,10 +21,13 @@ EUpdateFileMissing UpdateFileMissing(const std::wstring& name, DWORD error) {
 }
 
 EUpdateDamaged UpdateDamaged(const std::wstring& name) {
-    return EUpdateDamaged(L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください", ERROR_FILE_CORRUPT);
+    return EUpdateDamaged(L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください",
+                          ERROR_FILE_CORRUPT);
 }
 
-EUpdateError HashUnavailable(DWORD error) { return EUpdateError(WithReason(L"SHA-256 を計算できません", error), error); }
+EUpdateError HashUnavailable(DWORD error) {
+    return EUpdateError(WithReason(L"SHA-256 を計算できません", error), error);
+}
 
 EInstallationBusy InstallationBusy() { return EInstallationBusy(kBusy, ERROR_TIMEOUT); }
 

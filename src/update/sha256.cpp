@@ -36,7 +36,8 @@ private:
         const HMODULE module = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (!module) ThrowHashFailure(GetLastError());
         const auto function = [module](auto& pointer, const char* name) {
-            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
+                reinterpret_cast<void*>(GetProcAddress(module, name)));
             if (!pointer) ThrowHashFailure(GetLastError());
         };
         decltype(&BCryptOpenAlgorithmProvider) openAlgorithm = nullptr;
@@ -46,7 +47,8 @@ private:
         function(hashData, "BCryptHashData");
         function(finishHash, "BCryptFinishHash");
         function(destroyHash, "BCryptDestroyHash");
-        if (!BCRYPT_SUCCESS(openAlgorithm(&algorithm_, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) ThrowHashFailure(ERROR_GEN_FAILURE);
+        if (!BCRYPT_SUCCESS(openAlgorithm(&algorithm_, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+            ThrowHashFailure(ERROR_GEN_FAILURE);
     }
 
     decltype(&BCryptCloseAlgorithmProvider) closeAlgorithm_ = nullptr;
@@ -57,7 +59,8 @@ private:
 
 Sha256::Sha256() {
     const Cng& cng = Cng::Get();
-    if (!BCRYPT_SUCCESS(cng.createHash(cng.Algorithm(), &hash_, nullptr, 0, nullptr, 0, 0))) ThrowHashFailure(ERROR_GEN_FAILURE);
+    if (!BCRYPT_SUCCESS(cng.createHash(cng.Algorithm(), &hash_, nullptr, 0, nullptr, 0, 0)))
+        ThrowHashFailure(ERROR_GEN_FAILURE);
 }
 
 Sha256::~Sha256() {
@@ -67,7 +70,8 @@ Sha256::~Sha256() {
 void Sha256::Add(const void* data, size_t bytes) {
     // CNG takes no const input; it does not write to it.
     auto* input = static_cast<PUCHAR>(const_cast<void*>(data));
-    if (!BCRYPT_SUCCESS(Cng::Get().hashData(hash_, input, static_cast<ULONG>(bytes), 0))) ThrowHashFailure(ERROR_GEN_FAILURE);
+    if (!BCRYPT_SUCCESS(Cng::Get().hashData(hash_, input, static_cast<ULONG>(bytes), 0)))
+        ThrowHashFailure(ERROR_GEN_FAILURE);
 }
 
 Sha256Digest Sha256::Finish() {

@@ -106,8 +106,9 @@ void Stage(Replacement& file, CopyProgress& progress) {
 bool TargetReplaceable(const Replacement& file) {
     UniqueFile target;
     const bool opened = RetryWhileBusy([&] {
-        target = UniqueFile(CreateFileW(file.target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        target =
+            UniqueFile(CreateFileW(file.target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         return static_cast<bool>(target);
     });
     if (opened) return true;
@@ -136,8 +137,8 @@ void KeepOldContent(Replacement& file, const ReplacementSeams& seams) {
 
 // Marks a target that did not exist, so that a repair after an interruption knows to remove it.
 void MarkAdded(Replacement& file) {
-    const UniqueFile mark(CreateFileW(file.added.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
+    const UniqueFile mark(
+        CreateFileW(file.added.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!mark) FailCopy(file, GetLastError());
     file.addedCreated = true;
     if (!FlushFileBuffers(mark.get())) FailCopy(file, GetLastError());
@@ -154,7 +155,8 @@ bool RenameOver(const std::wstring& from, const std::wstring& to, DWORD flags, c
 void Commit(Replacement& file, const ReplacementSeams& seams) {
     // Windows refuses to rename over a read-only file, but not every file system does: never force one.
     const DWORD attributes = GetFileAttributesW(file.target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) FailCopy(file, ERROR_ACCESS_DENIED);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        FailCopy(file, ERROR_ACCESS_DENIED);
 
     if (TargetReplaceable(file)) {
         KeepOldContent(file, seams);

@@ -10,7 +10,7 @@
 
 // Moments and system answers that a test cannot bring about from outside.
 struct ReplacementSeams {
-    std::function<void()> afterRepair;          // once the installation is repaired, before the update files are checked
+    std::function<void()> afterRepair;  // once the installation is repaired, before the update files are checked
     std::function<void()> betweenReplacements;  // after an installed file is replaced, before the next one
     bool hardLinksUnsupported = false;          // answer as a drive without hard links does
     // Answer a rename of one file over an installed one with access denied when it says so, as a drive may.

@@ -24,7 +24,7 @@ struct UpdateFile {
 // Where an update comes from: a folder that holds its files, or the program's own file that carries them.
 // The run, its progress, its stop and its checks are the same for both.
 struct UpdateSource {
-    std::wstring place;  // the folder (ending in "\") or the program's file: what the log names
+    std::wstring place;             // the folder (ending in "\") or the program's file: what the log names
     std::vector<UpdateFile> files;  // in the order they are installed
 };
 

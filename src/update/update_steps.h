@@ -12,7 +12,7 @@ struct UpdateSteps {
     std::function<void(const std::wstring& folder)> installationFolder;
     std::function<void(const std::wstring& folder)> sourceFolder;
     std::function<void()> waitingForAnotherRun;
-    std::function<void(uint64_t copiedBytes, uint64_t totalBytes)> copying;     // after each part of the new files
+    std::function<void(uint64_t copiedBytes, uint64_t totalBytes)> copying;      // after each part of the new files
     std::function<void(const std::wstring& name, uint64_t bytes)> fileReplaced;  // once the update is installed
     StopSwitch* stopSwitch = nullptr;
 };

@@ -28,8 +28,9 @@ void TrimSystemMenu(HWND window) {
 }
 
 HFONT CreateFormFont(UINT density) {
-    return CreateFontW(ScaledFontHeight(static_cast<int>(density)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFontFace);
+    return CreateFontW(ScaledFontHeight(static_cast<int>(density)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                       SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, kFontFace);
 }
 
 SIZE TextSize(HFONT font, const wchar_t* text) {
@@ -85,10 +86,11 @@ TForm1::~TForm1() {
 void TForm1::CreateControls() {
     const HINSTANCE instance = application_.Instance();
     labelText_ = kLabelText;
-    Label1 = CreateWindowExW(0, L"STATIC", labelText_, WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 0, 0,
-                             window_, nullptr, instance, nullptr);
+    Label1 = CreateWindowExW(0, L"STATIC", labelText_, WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, 0, 0,
+                             0, window_, nullptr, instance, nullptr);
     const auto button = [&](const wchar_t* text) {
-        return CreateWindowExW(0, L"BUTTON", text, kButtonStyle | BS_PUSHBUTTON, 0, 0, 0, 0, window_, nullptr, instance, nullptr);
+        return CreateWindowExW(0, L"BUTTON", text, kButtonStyle | BS_PUSHBUTTON, 0, 0, 0, 0, window_, nullptr, instance,
+                               nullptr);
     };
     Button1 = button(kUpdateButtonText);
     Button2 = button(kCancelButtonText);
@@ -234,8 +236,9 @@ void TForm1::ShowUpdating() {
     static const HMODULE commonControls = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (commonControls) {
         const RECT& r = layout_.progressBar;
-        progressBar_ = CreateWindowExW(0, L"msctls_progress32", nullptr, WS_CHILD | WS_VISIBLE, r.left, r.top,
-                                       r.right - r.left, r.bottom - r.top, window_, nullptr, application_.Instance(), nullptr);
+        progressBar_ =
+            CreateWindowExW(0, L"msctls_progress32", nullptr, WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, window_, nullptr, application_.Instance(), nullptr);
         SendMessageW(progressBar_, PBM_SETRANGE32, 0, kUpdateProgressRange);
     }
     SetCursorOverWindow(IDC_WAIT);

@@ -67,9 +67,9 @@ private:
     UniqueGdiObject font_;
     FormLayout layout_{};
     std::unique_ptr<BackgroundUpdate> update_;  // while an update runs
-    HWND progressBar_ = nullptr;  // not owned: the window destroys it with itself
-    UINT density_ = 0;  // pixels per inch of the screen the window is laid out for
-    const wchar_t* labelText_ = nullptr;  // what Label1 shows
+    HWND progressBar_ = nullptr;                // not owned: the window destroys it with itself
+    UINT density_ = 0;                          // pixels per inch of the screen the window is laid out for
+    const wchar_t* labelText_ = nullptr;        // what Label1 shows
     HWND window_ = nullptr;
     HWND lastFocused_ = nullptr;  // the button that gets the focus when the window is activated
 };

@@ -17,7 +17,8 @@ void TrimSystemMenu(HWND window) {
 }
 
 BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM found) {
-    if (IsWindowVisible(window) && IsWindowEnabled(window)) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    if (IsWindowVisible(window) && IsWindowEnabled(window))
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
     return TRUE;
 }
 
@@ -60,7 +61,8 @@ int TApplication::Run(TForm1& mainForm, int showCommand) {
         // Only the taskbar button; the form is shown when the program is restored.
         ShowWindow(window_, SW_SHOWMINNOACTIVE);
     } else {
-        SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         mainForm.Show(showCommand == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     }
 

@@ -12,7 +12,8 @@ constexpr RECT kProgressBar96 = {16, 41, 296 + 75, 41 + 10};
 int Scale(int value, int zeroHeight) { return MulDiv(value, zeroHeight, kDesignZeroHeight); }
 
 RECT Scale(const RECT& r, int zeroHeight) {
-    return {Scale(r.left, zeroHeight), Scale(r.top, zeroHeight), Scale(r.right, zeroHeight), Scale(r.bottom, zeroHeight)};
+    return {Scale(r.left, zeroHeight), Scale(r.top, zeroHeight), Scale(r.right, zeroHeight),
+            Scale(r.bottom, zeroHeight)};
 }
 
 }  // namespace

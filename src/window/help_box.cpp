@@ -4,4 +4,6 @@
 
 #include "window/texts.h"
 
-void ShowHelpBox(const std::wstring& title) { MessageBoxW(nullptr, kHelpText, title.c_str(), MB_OK | MB_ICONINFORMATION); }
+void ShowHelpBox(const std::wstring& title) {
+    MessageBoxW(nullptr, kHelpText, title.c_str(), MB_OK | MB_ICONINFORMATION);
+}

@@ -93,17 +93,18 @@ SIZE LayOut(HWND dialog, DialogContent& content, UINT density) {
     content.font = std::move(font);
     SetWindowPos(content.label, nullptr, marginX, marginY, textRect.right, textRect.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(content.ok, nullptr, (client.cx - button.cx) / 2, marginY + textRect.bottom + gap, button.cx, button.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(content.ok, nullptr, (client.cx - button.cx) / 2, marginY + textRect.bottom + gap, button.cx,
+                 button.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     return FrameSize(client, kDialogStyle, WS_EX_DLGMODALFRAME, density);
 }
 
 void CreateControls(HWND dialog, DialogContent& content) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    content.label = CreateWindowExW(0, L"STATIC", content.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0,
-                                    0, dialog, nullptr, instance, nullptr);
-    content.ok = CreateWindowExW(0, L"BUTTON", kOkButtonText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
-                                 dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+    content.label = CreateWindowExW(0, L"STATIC", content.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                                    0, 0, 0, 0, dialog, nullptr, instance, nullptr);
+    content.ok =
+        CreateWindowExW(0, L"BUTTON", kOkButtonText, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
+                        dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

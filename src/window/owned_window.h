@@ -12,7 +12,8 @@ LRESULT CALLBACK OwnedWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
     }
     auto* owner = reinterpret_cast<Owner*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return owner ? owner->HandleMessage(window, message, wParam, lParam) : DefWindowProcW(window, message, wParam, lParam);
+    return owner ? owner->HandleMessage(window, message, wParam, lParam)
+                 : DefWindowProcW(window, message, wParam, lParam);
 }
 
 // Registers the class name for windows of Owner, with the arrow cursor, icon (may be null) and background

@@ -23,7 +23,8 @@ UINT DensityOf(HWND window) {
 SIZE FrameSize(SIZE client, DWORD style, DWORD exStyle, UINT density) {
     static const auto adjustForDpi = User32Function<decltype(AdjustWindowRectExForDpi)>("AdjustWindowRectExForDpi");
     RECT frame = {0, 0, client.cx, client.cy};
-    if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, density)) AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    if (!adjustForDpi || !adjustForDpi(&frame, style, FALSE, exStyle, density))
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 

@@ -11,6 +11,7 @@ POINT CentredIn(const RECT& area, SIZE size) {
 RECT ScreenOf(HWND window) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
-    if (window && GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) return monitor.rcMonitor;
+    if (window && GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return monitor.rcMonitor;
     return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }

@@ -32,9 +32,11 @@ public:
         ++sequence_;
         const std::wstring control = DriveFolder(L"crash-control");
         WriteWholeFile(control + L"\\command.new", std::to_string(sequence_) + " " + words + "\n");
-        EXPECT_TRUE(MoveFileExW((control + L"\\command.new").c_str(), (control + L"\\command").c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_TRUE(MoveFileExW((control + L"\\command.new").c_str(), (control + L"\\command").c_str(),
+                                MOVEFILE_REPLACE_EXISTING));
         DriveState state;
-        EXPECT_TRUE(WaitUntil([&] { return (state = State()).sequence == sequence_; })) << "the drive did not take " << words;
+        EXPECT_TRUE(WaitUntil([&] { return (state = State()).sequence == sequence_; }))
+            << "the drive did not take " << words;
         return state;
     }
 
@@ -105,7 +107,8 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
         {
             // From the freeze on, nothing the run does reaches the drive; it is ended as a crash ends it.
             const RunningUpdater updater({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent"});
-            ASSERT_TRUE(WaitUntil([] { return CrashPointDrive::State().frozen; }, kRunTimeout)) << "the run never reached it";
+            ASSERT_TRUE(WaitUntil([] { return CrashPointDrive::State().frozen; }, kRunTimeout))
+                << "the run never reached it";
             updater.Kill();
             ASSERT_TRUE(updater.WaitForExit()) << "the killed run did not end";
             if (GetParam().powerCut) drive_.Command("powercut");

@@ -24,8 +24,8 @@ void RunXdotool(const std::string& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\xdotool", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &started))
+    ASSERT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\xdotool", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &started))
         << "cannot run xdotool: " << GetLastError();
     const UniqueKernelHandle process(started.hProcess);
     const UniqueKernelHandle thread(started.hThread);
@@ -38,7 +38,9 @@ void RunXdotool(const std::string& arguments) {
 
 void PressKeys(const std::string& keys) { RunXdotool("key --delay 40 " + keys); }
 
-void ClickAt(POINT point) { RunXdotool("mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) + " click 1"); }
+void ClickAt(POINT point) {
+    RunXdotool("mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) + " click 1");
+}
 
 POINT CloseBoxOf(HWND window) {
     TITLEBARINFO titleBar{};
@@ -48,7 +50,8 @@ POINT CloseBoxOf(HWND window) {
     GetWindowRect(window, &frame);
     const int border = GetSystemMetrics(SM_CXFIXEDFRAME);
     const int button = GetSystemMetrics(SM_CXSIZE);
-    return {frame.right - border - button / 2, titleBar.rcTitleBar.top + (titleBar.rcTitleBar.bottom - titleBar.rcTitleBar.top) / 2};
+    return {frame.right - border - button / 2,
+            titleBar.rcTitleBar.top + (titleBar.rcTitleBar.bottom - titleBar.rcTitleBar.top) / 2};
 }
 
 namespace {
@@ -91,13 +94,15 @@ bool Painted(HWND window) {
 void SaveScreenshot(const std::wstring& name, HWND shown) {
     // A slow program may be seen before it has painted: wait until it has, and the screen stays the same.
     ScreenImage image;
-    const bool settled = WaitUntil([&] {
-        if (!Painted(shown)) return false;
-        ScreenImage next = CaptureScreen();
-        const bool same = next.bits == image.bits;
-        image = std::move(next);
-        return same;
-    }, 10s);
+    const bool settled = WaitUntil(
+        [&] {
+            if (!Painted(shown)) return false;
+            ScreenImage next = CaptureScreen();
+            const bool same = next.bits == image.bits;
+            image = std::move(next);
+            return same;
+        },
+        10s);
     EXPECT_TRUE(settled) << "the screen did not settle";
     const BITMAPINFOHEADER& header = image.header;
     const DWORD imageBytes = static_cast<DWORD>(image.bits.size());

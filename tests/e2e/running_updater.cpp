@@ -76,7 +76,8 @@ HWND RunningUpdater::ApplicationWindow() const {
 }
 
 std::optional<DWORD> RunningUpdater::WaitForExit(std::chrono::milliseconds timeout) const {
-    if (!process_ || WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return std::nullopt;
+    if (!process_ || WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
+        return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process_.get(), &code);
     return code;

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 struct LaunchOptions {
     std::wstring currentDirectory;
     int showCommand = SW_SHOWNORMAL;
-    std::wstring program;  // update.exe beside the tests when empty
+    std::wstring program;    // update.exe beside the tests when empty
     std::wstring arguments;  // after the program's name on its command line
 };
 
@@ -61,4 +61,3 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
 // The texts of a dialog's static controls, without its icon.
 std::wstring DialogText(HWND dialog);
 bool DialogHasIcon(HWND dialog);
-

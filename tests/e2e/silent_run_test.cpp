@@ -64,10 +64,13 @@ UniqueKernelHandle Nothing() { return UniqueKernelHandle(); }
 
 const SilentFailureCase kSilentFailures[] = {
     {"NotInstalled", [](const Folders&) { return ProductKey::Remove(), Nothing(); }, L"/silent", 1605},
-    {"PathOfWrongType", [](const Folders&) { return ProductKey::SetPath(REG_DWORD, {1, 0, 0, 0}), Nothing(); }, L"/silent",
-     1610},
-    {"UpdateFileMissing",
-     [](const Folders& f) { return DeleteFileW((f.source + L"\\MSG.dat").c_str()), Nothing(); }, L"/silent", 2},
+    {"PathOfWrongType",
+     [](const Folders&) {
+         return ProductKey::SetPath(REG_DWORD, {1, 0, 0, 0}), Nothing();
+     },
+     L"/silent", 1610},
+    {"UpdateFileMissing", [](const Folders& f) { return DeleteFileW((f.source + L"\\MSG.dat").c_str()), Nothing(); },
+     L"/silent", 2},
     {"InstalledFileHeldOpen",
      [](const Folders& f) {
          return UniqueKernelHandle(
@@ -101,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SilentFailure, testing::ValuesIn(kSilentFailures
                          [](const testing::TestParamInfo<SilentFailureCase>& info) { return info.param.name; });
 
 std::vector<std::wstring> LinesOf(const std::string& utf8) {
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     EXPECT_EQ(size > 0, !utf8.empty()) << "the log is not UTF-8";
     std::wstring text(size, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
@@ -136,13 +140,22 @@ TEST_F(SilentRun, LogsEachStepAndTheOutcome) {
         steps.push_back(match.size() > 1 ? match[1].str() : line);
     }
     const std::wstring& f = installation_.folders().install;
-    const std::wstring start = L"開始: update.exe " UPDATER_VERSION_WIDE_TEXT L" コマンドライン: \"" + BuildFolder() + L"\\update.exe\" " + arguments;
+    const std::wstring start = L"開始: update.exe " UPDATER_VERSION_WIDE_TEXT L" コマンドライン: \"" + BuildFolder() +
+                               L"\\update.exe\" " + arguments;
     const std::wstring install = L"インストール先: " + f;
     const std::wstring source = L"アップデート元: " + installation_.folders().source + L"\\";
     const std::vector<std::wstring> expected = {
-        start, install, source, L"置き換え: SCR.ifx (7 バイト)", L"置き換え: MSG.dat (11 バイト)", L"完了: 終了コード 0",
-        start, install, source,
-        L"失敗: 終了コード 32: 'SCR.ifx' のコピーに失敗しました / " + WithClosingPeriod(SystemErrorText(ERROR_SHARING_VIOLATION)),
+        start,
+        install,
+        source,
+        L"置き換え: SCR.ifx (7 バイト)",
+        L"置き換え: MSG.dat (11 バイト)",
+        L"完了: 終了コード 0",
+        start,
+        install,
+        source,
+        L"失敗: 終了コード 32: 'SCR.ifx' のコピーに失敗しました / " +
+            WithClosingPeriod(SystemErrorText(ERROR_SHARING_VIOLATION)),
     };
     EXPECT_EQ(steps, expected);
 }

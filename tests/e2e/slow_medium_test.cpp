@@ -141,7 +141,8 @@ namespace {
 
 // Another update holds the installation: the window says it waits, and closing it stops the wait at once.
 TEST_F(UpdaterWindow, WaitForAnotherUpdateIsShownAndClosingStopsIt) {
-    const UniqueKernelHandle otherRun(CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
+    const UniqueKernelHandle otherRun(
+        CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
     ASSERT_TRUE(otherRun);
     const RunningUpdater updater(Options());
     const HWND form = WaitForReadyForm(updater);
@@ -163,7 +164,8 @@ namespace {
 
 // While a run works, Update is greyed and holds no focus: Enter and Escape do nothing, Tab reaches Cancel.
 TEST_F(UpdaterWindow, UpdateIsGreyedWhileTheRunWorks) {
-    const UniqueKernelHandle otherRun(CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
+    const UniqueKernelHandle otherRun(
+        CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
     ASSERT_TRUE(otherRun);
     const RunningUpdater updater(Options());
     const HWND form = WaitForReadyForm(updater);

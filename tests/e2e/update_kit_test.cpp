@@ -86,7 +86,8 @@ const DamagedKitCase kDamagedKits[] = {
 class DamagedKit : public UpdateKit, public testing::WithParamInterface<DamagedKitCase> {
 protected:
     std::wstring Message() const {
-        return L"'" + std::wstring(GetParam().namedFile) + L"' が壊れています\nアップデートをダウンロードし直してください";
+        return L"'" + std::wstring(GetParam().namedFile) +
+               L"' が壊れています\nアップデートをダウンロードし直してください";
     }
 };
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "installation.h"
 #include "desktop_input.h"
+#include "installation.h"
 #include "running_updater.h"
 
 inline const std::wstring kTitle = L"ヴァルテナ　アップデート";
@@ -34,7 +34,9 @@ inline bool IsCentredOnScreen(HWND window) {
     return frame.left == std::max<LONG>(0, left) && frame.top == std::max<LONG>(0, top);
 }
 
-inline bool DrawnAsDefault(HWND button) { return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
+inline bool DrawnAsDefault(HWND button) {
+    return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
 
 class UpdaterWindow : public testing::Test {
 protected:
@@ -56,4 +58,3 @@ protected:
 
     Installation installation_;
 };
-

@@ -21,10 +21,12 @@ public:
 private:
     static void Set(DWORD pixelsPerInch) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                  &key, nullptr),
                   ERROR_SUCCESS);
         const UniqueRegKey owned(key);
-        ASSERT_EQ(RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pixelsPerInch), sizeof(pixelsPerInch)),
+        ASSERT_EQ(RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&pixelsPerInch),
+                                 sizeof(pixelsPerInch)),
                   ERROR_SUCCESS);
     }
 };
@@ -56,9 +58,10 @@ ExpectedLayout ExpectedLayoutAt(int pixelsPerInch) {
 }
 
 void ExpectRect(const RECT& actual, const RECT& expected, const char* what) {
-    EXPECT_TRUE(EqualRect(&actual, &expected)) << what << ": (" << actual.left << "," << actual.top << ")-(" << actual.right
-                                               << "," << actual.bottom << ") instead of (" << expected.left << ","
-                                               << expected.top << ")-(" << expected.right << "," << expected.bottom << ")";
+    EXPECT_TRUE(EqualRect(&actual, &expected))
+        << what << ": (" << actual.left << "," << actual.top << ")-(" << actual.right << "," << actual.bottom
+        << ") instead of (" << expected.left << "," << expected.top << ")-(" << expected.right << "," << expected.bottom
+        << ")";
 }
 
 void ExpectTexts(HWND form) {
@@ -174,8 +177,9 @@ TEST_F(UpdaterWindow, MinimizedFromTheTaskbarRestoresTheFocusedButton) {
     PostMessageW(updater.ApplicationWindow(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(updater.ApplicationWindow()) && !IsWindowVisible(form); }));
     PostMessageW(updater.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(form) && GetForegroundWindow() == form && FocusIn(form) == cancel; }))
-        << "the focus did not return to Cancel";
+    EXPECT_TRUE(WaitUntil([&] {
+        return IsWindowVisible(form) && GetForegroundWindow() == form && FocusIn(form) == cancel;
+    })) << "the focus did not return to Cancel";
     PressKeys("Return");
     EXPECT_EQ(updater.WaitForExit(), 0u);
     EXPECT_EQ(Installed(), kOldInstallation);

@@ -15,8 +15,8 @@ namespace {
 struct KeyCase {
     const char* name;
     std::vector<std::string> keys;
-    bool ends;             // the program ends (Cancel); otherwise the window stays
-    int focusedButton;     // 1 or 2, when the window stays
+    bool ends;          // the program ends (Cancel); otherwise the window stays
+    int focusedButton;  // 1 or 2, when the window stays
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
@@ -87,8 +87,8 @@ const CloseCase kCloseCases[] = {
      }},
     {"CloseBoxClicked", [](const RunningUpdater&, HWND form) { ClickAt(CloseBoxOf(form)); }},
     // What the taskbar button's Close sends to the window that carries the button.
-    {"TaskbarClose",
-     [](const RunningUpdater& updater, HWND) { PostMessageW(updater.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {"TaskbarClose", [](const RunningUpdater& updater,
+                        HWND) { PostMessageW(updater.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
 };
 
 class UpdaterWindowClose : public UpdaterWindow, public testing::WithParamInterface<CloseCase> {};
