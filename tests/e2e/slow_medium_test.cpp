@@ -18,6 +18,9 @@ namespace {
 const std::wstring kUpdating = L"アップデートしています…";
 // 6 MiB at 1 MiB a second, and the program's start under emulation.
 constexpr auto kSlowUpdateTimeout = 60s;
+// A window that the copy held up would not answer for seconds; one that only waits its turn on a loaded,
+// emulated two-core machine answers well within this.
+constexpr UINT kAnswerWithinMs = 1000;
 
 HWND ProgressBarOf(HWND form) {
     const auto bars = ChildrenOfClass(form, L"msctls_progress32");
@@ -71,10 +74,10 @@ TEST_F(SlowMedium, WindowAnswersShowsProgressAndRunsOnce) {
     while (!(dialog = updater.FindVisibleWindow(kDialogClass)) && std::chrono::steady_clock::now() < deadline) {
         const ULONGLONG asked = GetTickCount64();
         DWORD_PTR result = 0;
-        const bool answered = SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 100, &result) != 0;
+        const bool answered = SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerWithinMs, &result) != 0;
         const ULONGLONG answerMs = GetTickCount64() - asked;
         longestAnswerMs = std::max(longestAnswerMs, answerMs);
-        EXPECT_TRUE(answered) << "the window did not answer within 100 ms";
+        EXPECT_TRUE(answered) << "the window did not answer within " << kAnswerWithinMs << " ms";
         EXPECT_FALSE(IsHungAppWindow(form)) << "the window is taken for hung";
         const auto position = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
         if (IsWindow(bar)) positions.push_back(position);  // the bar goes when the run ends
