@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The kits the kit tests start, made by the release's own script from the update.exe of a build folder, in
-# BUILD/kits: update-kit.exe; the same made again, which must be byte for byte the same; a signed copy, which
-# osslsigncode must accept; and damaged copies: one byte flipped in each carried file, and copies cut short
-# inside each file and inside the table.
+# BUILD/kits: update-kit.exe, carrying SCR.ifx deflated and MSG.dat as it is; the same made again, which must be
+# byte for byte the same; a signed copy, which osslsigncode must accept; copies whose table is otherwise but
+# sound (its entries in the other order; the format's first version); and damaged copies: one byte flipped in
+# each carried file, copies cut short inside each file and inside the table, and tables that disagree with
+# what they describe.
 # Usage: make_test_kits.sh PROJECT_FOLDER BUILD_FOLDER
 set -euo pipefail
 project="$1"
@@ -11,12 +13,16 @@ kit_script="$project/scripts/lib/kit.py"
 rm -rf "$kits"
 mkdir -p "$kits/files"
 
-# Larger than one copy chunk, so that the check needs the whole read; contents no installation holds.
+# Larger than one copy chunk, so that the check needs the whole read; contents no installation holds. SCR.ifx
+# repeats itself, so it is deflated; MSG.dat does not, so it is kept as it is.
 python3 - "$kits/files" <<'PYTHON'
-import sys
-for name, size, step in (("SCR.ifx", 600 * 1024 + 13, 7), ("MSG.dat", 20 * 1024 + 5, 11)):
-    with open("%s/%s" % (sys.argv[1], name), "wb") as f:
-        f.write(b"%s from the kit\n" % name.encode() + bytes((i * step) % 251 for i in range(size)))
+import hashlib, sys
+folder = sys.argv[1]
+with open("%s/SCR.ifx" % folder, "wb") as f:
+    f.write(b"SCR.ifx from the kit\n" + bytes((i * 7) % 251 for i in range(600 * 1024 + 13)))
+noise = b"".join(hashlib.sha256(b"MSG.dat %d" % i).digest() for i in range(20 * 1024 // 32 + 1))
+with open("%s/MSG.dat" % folder, "wb") as f:
+    f.write(b"MSG.dat from the kit\n" + noise[:20 * 1024 + 5])
 PYTHON
 
 "$kit_script" make "$2/update.exe" "$kits/files" "$kits/update-kit.exe"
@@ -24,12 +30,15 @@ PYTHON
 cmp "$kits/update-kit.exe" "$kits/made-again.exe" || { echo "the same program and files gave other bytes" >&2; exit 1; }
 echo "ok: made twice, byte for byte the same"
 
-declare -A offset size
-while read -r name at bytes _; do
+declare -A offset size method
+while read -r name at stored _ how _; do
   offset[$name]=$at
-  size[$name]=$bytes
+  size[$name]=$stored
+  method[$name]=$how
 done < <("$kit_script" table "$kits/update-kit.exe")
-image_end=$((offset[SCR.ifx] - 24 - 2 * 64))
+[ "${method[SCR.ifx]}" = 8 ] && [ "${method[MSG.dat]}" = 0 ] ||
+  { echo "the kit should carry SCR.ifx deflated and MSG.dat as it is" >&2; exit 1; }
+image_end=$((offset[SCR.ifx] - 24 - 2 * 80))
 
 flip_byte() {  # KIT_OUT OFFSET
   cp "$kits/update-kit.exe" "$1"
@@ -41,11 +50,62 @@ cut_at() {  # KIT_OUT LENGTH
   head -c "$2" "$kits/update-kit.exe" >"$1"
 }
 for name in SCR.ifx MSG.dat; do
-  flip_byte "$kits/flipped-$name.exe" $((offset[$name] + size[$name] - 3))
+  flip_byte "$kits/flipped-$name.exe" $((offset[$name] + size[$name] / 2))
   cut_at "$kits/cut-in-$name.exe" $((offset[$name] + size[$name] / 2))
 done
-cut_at "$kits/cut-in-table.exe" $((image_end + 24 + 64 + 10))
-echo "ok: damaged copies made"
+cut_at "$kits/cut-in-table.exe" $((image_end + 24 + 80 + 10))
+
+# Copies whose table is changed: KIT_OUT and what to change, in the terms of kit.py.
+change_table() {
+  python3 - "$kit_script" "$kits/update-kit.exe" "$1" "$2" <<'PYTHON'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("kit", sys.argv[1])
+kit = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(kit)
+with open(sys.argv[2], "rb") as f:
+    data = bytearray(f.read())
+start = kit.image_end(data)
+at = [start + kit.HEADER.size + kit.ENTRY.size * i for i in range(2)]
+entries = [list(kit.ENTRY.unpack_from(data, a)) for a in at]  # name, offset, stored, size, method, zero, sha256
+change = sys.argv[4]
+if change == "swap":
+    entries.reverse()
+elif change == "size-1":
+    entries[0][3] -= 1
+elif change == "size+1":
+    entries[0][3] += 1
+elif change == "named-twice":
+    entries[1][0] = entries[0][0]
+elif change == "other-file":
+    entries[1][0] = b"MSG.bak"
+elif change == "version-1":
+    # The kit as the format's first version wrote it: every file as it is, entries of 64 bytes.
+    folder = sys.argv[2].rsplit("/", 1)[0] + "/files"
+    contents = [open("%s/%s" % (folder, name), "rb").read() for name in kit.NAMES]
+    offset = kit.HEADER.size + 64 * len(contents)
+    table = b""
+    for name, content in zip(kit.NAMES, contents):
+        table += kit.struct.pack("<16sQQ32s", name.encode(), offset, len(content), kit.hashlib.sha256(content).digest())
+        offset += len(content)
+    padding = -offset % 8
+    old = kit.HEADER.pack(kit.MAGIC, 1, 2, offset + padding) + table + b"".join(contents) + b"\0" * padding
+    data = data[:start] + old
+else:
+    raise SystemExit("unknown change " + change)
+if change != "version-1":
+    for a, entry in zip(at, entries):
+        kit.ENTRY.pack_into(data, a, *entry)
+with open(sys.argv[3], "wb") as f:
+    f.write(data)
+PYTHON
+}
+change_table "$kits/other-order.exe" swap
+change_table "$kits/version-1.exe" version-1
+change_table "$kits/inflates-past-its-size.exe" size-1
+change_table "$kits/ends-before-its-size.exe" size+1
+change_table "$kits/names-a-file-twice.exe" named-twice
+change_table "$kits/names-another-file.exe" other-file
+echo "ok: damaged copies and sound variants made"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""The update kit: update.exe carrying SCR.ifx and MSG.dat after its image, with a table of their names,
-sizes and SHA-256, which the program reads from its own file (src/update/carried_update.cpp has the format).
+"""The update kit: update.exe carrying SCR.ifx and MSG.dat after its image, each deflated where that makes it
+smaller, with a table of their names, sizes, storage and SHA-256, which the program reads from its own file
+(src/update/carried_update.cpp has the format). Needs only Python 3's own library, on any system.
   kit.py make PROGRAM FOLDER OUT   writes OUT: PROGRAM (unsigned, carrying nothing) with FOLDER's two files
-  kit.py table KIT                 prints, per carried file: name, offset in KIT, size, SHA-256
+  kit.py table KIT                 prints, per carried file: name, offset in KIT, stored size, installed size,
+                                   method (0 as it is, 8 deflated), SHA-256
 The same program and files give the same bytes."""
 import hashlib
 import struct
 import sys
+import zlib
 
 MAGIC = b"UPDKIT\r\n"
-FORMAT_VERSION = 1
+FORMAT_VERSION = 2
 NAMES = ["SCR.ifx", "MSG.dat"]
 HEADER = struct.Struct("<8sIIQ")
-ENTRY = struct.Struct("<16sQQ32s")
+ENTRY = struct.Struct("<16sQQQII32s")
+STORED, DEFLATED = 0, 8
 
 
 def image_end(image: bytes) -> int:
@@ -25,22 +29,40 @@ def image_end(image: bytes) -> int:
     return max(sum(struct.unpack_from("<II", image, table + 40 * i + 16)[::-1]) for i in range(sections))
 
 
+def deflate(content: bytes) -> bytes:
+    """The smaller zlib stream of zlib's strongest level with its two largest hash tables: which wins depends on
+    the content."""
+    streams = []
+    for mem_level in (8, 9):
+        compressor = zlib.compressobj(9, zlib.DEFLATED, 15, mem_level)
+        streams.append(compressor.compress(content) + compressor.flush())
+    return min(streams, key=len)
+
+
+def stored(content: bytes):
+    """How content is stored in the kit: deflated where that is smaller, else as it is."""
+    deflated = deflate(content)
+    return (deflated, DEFLATED) if len(deflated) < len(content) else (content, STORED)
+
+
 def make(program, folder, out):
     with open(program, "rb") as f:
         image = f.read()
     if image_end(image) != len(image):
         raise SystemExit("%s already carries something, or is signed: give the plain program" % program)
-    contents = []
-    for name in NAMES:
-        with open("%s/%s" % (folder, name), "rb") as f:
-            contents.append(f.read())
     offset = HEADER.size + ENTRY.size * len(NAMES)
     table = b""
-    for name, content in zip(NAMES, contents):
-        table += ENTRY.pack(name.encode("ascii"), offset, len(content), hashlib.sha256(content).digest())
-        offset += len(content)
+    data = b""
+    for name in NAMES:
+        with open("%s/%s" % (folder, name), "rb") as f:
+            content = f.read()
+        kept, method = stored(content)
+        table += ENTRY.pack(name.encode("ascii"), offset, len(kept), len(content), method, 0,
+                            hashlib.sha256(content).digest())
+        data += kept
+        offset += len(kept)
     padding = -offset % 8  # a signature that follows starts on a multiple of 8 with no padding of its own
-    kit = HEADER.pack(MAGIC, FORMAT_VERSION, len(NAMES), offset + padding) + table + b"".join(contents) + b"\0" * padding
+    kit = HEADER.pack(MAGIC, FORMAT_VERSION, len(NAMES), offset + padding) + table + data + b"\0" * padding
     with open(out, "wb") as f:
         f.write(image + kit)
 
@@ -49,12 +71,14 @@ def table(kit_path):
     with open(kit_path, "rb") as f:
         kit = f.read()
     start = image_end(kit)
-    magic, _, count, _ = HEADER.unpack_from(kit, start)
+    magic, version, count, _ = HEADER.unpack_from(kit, start)
     if magic != MAGIC:
         raise SystemExit("%s carries nothing" % kit_path)
+    if version != FORMAT_VERSION:
+        raise SystemExit("%s is a kit of format version %d" % (kit_path, version))
     for i in range(count):
-        name, offset, size, digest = ENTRY.unpack_from(kit, start + HEADER.size + ENTRY.size * i)
-        print(name.rstrip(b"\0").decode("ascii"), start + offset, size, digest.hex())
+        name, offset, stored_size, size, method, _, digest = ENTRY.unpack_from(kit, start + HEADER.size + ENTRY.size * i)
+        print(name.rstrip(b"\0").decode("ascii"), start + offset, stored_size, size, method, digest.hex())
 
 
 if __name__ == "__main__":

@@ -1,15 +1,19 @@
 // The update files a program carries: appended after its image (before an Authenticode signature, which then
 // covers them), as a header, a table of the files and their contents:
-//   header  "UPDKIT\r\n", format version (uint32, 1), number of files (uint32), length of all of it (uint64)
-//   table   per file: name (16 bytes, ASCII, NUL-padded), offset from the header (uint64), size (uint64), SHA-256
+//   header  "UPDKIT\r\n", format version (uint32, 1 or 2), number of files (uint32), length of all of it (uint64)
+//   table   per file, in any order, each name once:
+//           version 2: name (16 bytes, ASCII, NUL-padded), offset from the header (uint64), stored size (uint64),
+//                      installed size (uint64), method (uint32: 0 as it is, 8 a zlib stream), zero (uint32), SHA-256
+//           version 1: name, offset, size (uint64 each, as above), SHA-256; every file as it is
 //   then    the files' contents, and zeros up to a multiple of 8 bytes
-// All numbers little-endian. scripts/lib/kit.py writes it.
+// The SHA-256 is of the installed bytes. All numbers little-endian. scripts/lib/kit.py writes it.
 #include "update/carried_update.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/handles.h"
 #include "update/messages.h"
@@ -17,7 +21,9 @@
 namespace {
 
 constexpr char kMagic[8] = {'U', 'P', 'D', 'K', 'I', 'T', '\r', '\n'};
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kStored = 0;
+constexpr uint32_t kDeflated = 8;
+constexpr size_t kFileCount = std::size(kUpdateFileNames);
 
 #pragma pack(push, 1)
 struct KitHeader {
@@ -26,14 +32,23 @@ struct KitHeader {
     uint32_t fileCount;
     uint64_t length;
 };
-struct KitEntry {
+struct KitEntryVersion1 {
     char name[16];
     uint64_t offset;
     uint64_t size;
     Sha256Digest sha256;
 };
+struct KitEntry {
+    char name[16];
+    uint64_t offset;
+    uint64_t storedSize;
+    uint64_t size;
+    uint32_t method;
+    uint32_t zero;
+    Sha256Digest sha256;
+};
 #pragma pack(pop)
-static_assert(sizeof(KitHeader) == 24 && sizeof(KitEntry) == 64);
+static_assert(sizeof(KitHeader) == 24 && sizeof(KitEntryVersion1) == 64 && sizeof(KitEntry) == 80);
 
 // Reads exactly size bytes at offset; false when the file ends before.
 bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
@@ -92,6 +107,38 @@ std::optional<Extent> ProgramExtent(HANDLE file) {
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
+// The table's entries, version 1's as version 2 writes them; nothing when the table is cut short or of another
+// version.
+std::optional<std::vector<KitEntry>> ReadTable(HANDLE file, uint64_t tableAt, uint32_t version) {
+    std::vector<KitEntry> entries(kFileCount);
+    if (version == 2) {
+        if (!ReadAt(file, tableAt, entries.data(), sizeof(KitEntry) * kFileCount)) return std::nullopt;
+        return entries;
+    }
+    if (version != 1) return std::nullopt;
+    KitEntryVersion1 older[kFileCount] = {};
+    if (!ReadAt(file, tableAt, older, sizeof(older))) return std::nullopt;
+    for (size_t i = 0; i < kFileCount; ++i) {
+        std::memcpy(entries[i].name, older[i].name, sizeof(older[i].name));
+        entries[i].offset = older[i].offset;
+        entries[i].storedSize = entries[i].size = older[i].size;
+        entries[i].method = kStored;
+        entries[i].zero = 0;
+        entries[i].sha256 = older[i].sha256;
+    }
+    return entries;
+}
+
+// Which update file an entry names; nothing for any other name.
+std::optional<size_t> UpdateFileIndex(const KitEntry& entry) {
+    const std::string name(entry.name, strnlen(entry.name, sizeof(entry.name)));
+    for (size_t i = 0; i < kFileCount; ++i) {
+        const std::wstring expected = kUpdateFileNames[i];
+        if (name == std::string(expected.begin(), expected.end())) return i;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
@@ -109,28 +156,34 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
     const uint64_t available = extent->appendedEnd > extent->imageEnd ? extent->appendedEnd - extent->imageEnd : 0;
     const std::wstring programName = FileNameOf(path);
     KitHeader header{};
-    constexpr size_t kFileCount = std::size(kUpdateFileNames);
-    KitEntry entries[kFileCount] = {};
-    const uint64_t tableEnd = sizeof(header) + sizeof(entries);
-    if (tableEnd > available || !ReadAt(file.get(), extent->imageEnd, &header, sizeof(header)) ||
-        header.version != kFormatVersion || header.fileCount != kFileCount ||
-        !ReadAt(file.get(), extent->imageEnd + sizeof(header), entries, sizeof(entries))) {
+    if (!ReadAt(file.get(), extent->imageEnd, &header, sizeof(header)) || header.fileCount != kFileCount) {
         throw UpdateDamaged(programName);
     }
+    const uint64_t tableEnd =
+        sizeof(header) + kFileCount * (header.version == 1 ? sizeof(KitEntryVersion1) : sizeof(KitEntry));
+    const std::optional<std::vector<KitEntry>> entries =
+        tableEnd > available ? std::nullopt : ReadTable(file.get(), extent->imageEnd + sizeof(header), header.version);
+    if (!entries) throw UpdateDamaged(programName);
 
-    UpdateSource source{path, {}};
-    for (size_t i = 0; i < kFileCount; ++i) {
-        const KitEntry& entry = entries[i];
-        const std::wstring name = kUpdateFileNames[i];
-        if (std::string(entry.name, strnlen(entry.name, sizeof(entry.name))) != std::string(name.begin(), name.end())) {
-            throw UpdateDamaged(programName);
-        }
-        // Within the kit and the file, after the table, without overflowing on the way.
-        if (entry.offset < tableEnd || entry.offset > header.length || entry.size > header.length - entry.offset ||
-            entry.offset > available || entry.size > available - entry.offset) {
+    // In the order the files are installed, whatever order the table lists them in.
+    std::vector<std::optional<UpdateFile>> found(kFileCount);
+    for (const KitEntry& entry : *entries) {
+        const std::optional<size_t> index = UpdateFileIndex(entry);
+        if (!index || found[*index]) throw UpdateDamaged(programName);  // another file, or one named twice
+        const std::wstring name = kUpdateFileNames[*index];
+        // Within the kit and the file, after the table, without overflowing on the way; stored as the table says.
+        const bool deflated = entry.method == kDeflated;
+        if (entry.offset < tableEnd || entry.offset > header.length ||
+            entry.storedSize > header.length - entry.offset || entry.offset > available ||
+            entry.storedSize > available - entry.offset ||
+            (!deflated && (entry.method != kStored || entry.storedSize != entry.size))) {
             throw UpdateDamaged(name);
         }
-        source.files.push_back({name, path, CarriedContent{extent->imageEnd + entry.offset, entry.size, entry.sha256}});
+        found[*index] = UpdateFile{
+            name, path,
+            CarriedContent{extent->imageEnd + entry.offset, entry.storedSize, entry.size, deflated, entry.sha256}};
     }
+    UpdateSource source{path, {}};
+    for (std::optional<UpdateFile>& each : found) source.files.push_back(*std::move(each));
     return source;
 }

@@ -9,16 +9,12 @@
 
 #include "common/app_error.h"
 #include "common/handles.h"
+#include "update/content_stream.h"
 #include "update/file_operations.h"
 #include "update/messages.h"
-#include "update/sha256.h"
 #include "update/side_files.h"
 
 namespace {
-
-// Large enough that the copy costs what the disk costs; small enough that memory stays flat and that, from a
-// slow medium, progress moves and a stop is noticed within a fraction of a second.
-constexpr DWORD kCopyChunkBytes = 256 * 1024;
 
 // How far the copy of all the new files is.
 struct CopyProgress {
@@ -64,37 +60,29 @@ UniqueFile OpenContent(const Replacement& file) {
 
 // Writes the source's content under the staging name, as a file that did not exist before, and flushes it
 // once; keeps the last-write time of a file of its own where it can, as CopyFile does. Content the program
-// carries is hashed in the same read and must be exactly what its table says.
+// carries is checked as it is read and must be exactly what its table says.
 void Stage(Replacement& file, CopyProgress& progress) {
     const UniqueFile source = OpenContent(file);
-    const std::optional<CarriedContent>& carried = file.source.carried;
-    std::optional<Sha256> hash;
-    if (carried) hash.emplace();
-    uint64_t remaining = carried ? carried->size : UINT64_MAX;
-
     const UniqueFile staged(
         CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!staged) FailCopy(file, GetLastError());
     file.stagedCreated = true;
 
-    const auto chunk = std::make_unique<char[]>(kCopyChunkBytes);
-    while (remaining > 0) {
-        DWORD read = 0;
-        const auto wanted = static_cast<DWORD>(std::min<uint64_t>(kCopyChunkBytes, remaining));
-        if (!ReadFile(source.get(), chunk.get(), wanted, &read, nullptr)) FailCopy(file, GetLastError());
-        if (read == 0) break;
-        remaining -= read;
-        if (hash) hash->Add(chunk.get(), read);
-        DWORD written = 0;
-        if (!WriteFile(staged.get(), chunk.get(), read, &written, nullptr)) FailCopy(file, GetLastError());
-        progress.Add(read);
-        ThrowIfStopped(progress.steps);
+    {
+        ContentStream content(source.get(), file.source);
+        while (const std::optional<Chunk> chunk = content.Next()) {
+            DWORD written = 0;
+            if (!WriteFile(staged.get(), chunk->bytes.get(), chunk->size, &written, nullptr)) {
+                FailCopy(file, GetLastError());
+            }
+            progress.Add(chunk->size);
+            ThrowIfStopped(progress.steps);
+        }
     }
-    if (carried && (remaining != 0 || hash->Finish() != carried->sha256)) throw UpdateDamaged(file.name);
     // The time is kept where the drive allows it; some drives and shares refuse times, and CopyFile does not
     // fail a copy for that either: the content is what matters.
     FILETIME lastWrite{};
-    if (!carried && GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) {
+    if (!file.source.carried && GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) {
         SetFileTime(staged.get(), nullptr, nullptr, &lastWrite);
     }
     if (!FlushFileBuffers(staged.get())) FailCopy(file, GetLastError());

@@ -114,6 +114,44 @@ TEST_P(DamagedKit, WindowShowsTheDamage) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedKit, testing::ValuesIn(kDamagedKits),
                          [](const testing::TestParamInfo<DamagedKitCase>& info) { return info.param.name; });
 
+// Tables that disagree with what they describe, or name the files wrongly: damaged as well, found before anything
+// changes.
+const DamagedKitCase kDamagedTables[] = {
+    {"StreamInflatesPastItsSize", L"inflates-past-its-size.exe", L"SCR.ifx"},
+    {"StreamEndsBeforeItsSize", L"ends-before-its-size.exe", L"SCR.ifx"},
+    {"TableNamesAFileTwice", L"names-a-file-twice.exe", L"update-kit.exe"},
+    {"TableNamesAnotherFile", L"names-another-file.exe", L"update-kit.exe"},
+};
+
+class DamagedTable : public DamagedKit {};
+
+TEST_P(DamagedTable, SilentRunChangesNothing) {
+    const std::wstring log = download_.Path() + L"\\update.log";
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(GetParam().kit, L"/silent \"/log=" + log + L"\"")), ERROR_FILE_CORRUPT);
+    EXPECT_EQ(Installed(), kOldInstallation);
+    const std::wstring named = GetParam().namedFile;  // ASCII
+    const std::string logText = ReadWholeFile(log);
+    EXPECT_NE(logText.find("1392: '" + std::string(named.begin(), named.end()) + "' が壊れています"), std::string::npos)
+        << logText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedTable, testing::ValuesIn(kDamagedTables),
+                         [](const testing::TestParamInfo<DamagedKitCase>& info) { return info.param.name; });
+
+// Tables a kit maker may write otherwise than ours: the entries in another order, or the format's first version,
+// which carried every file as it is.
+class SoundVariant : public UpdateKit, public testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(SoundVariant, InstallsWhatItCarries) {
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(GetParam(), L"/silent")), 0u);
+    EXPECT_EQ(Installed(), KitFiles());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoundVariant, testing::Values(L"other-order.exe", L"version-1.exe"),
+                         [](const testing::TestParamInfo<const wchar_t*>& info) {
+                             return info.index == 0 ? "EntriesInTheOtherOrder" : "FormatVersion1";
+                         });
+
 TEST_F(UpdateKit, VerifyTellsWhetherTheInstallationIsTheKits) {
     EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "before the update";
     ASSERT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/silent")), 0u);
