@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 // A part of an update file's content on its way from the source to the staged file.
@@ -15,8 +13,9 @@ struct Chunk {
     DWORD size = 0;
 };
 
-// Chunks handed from one step of a copy to the next, in order. At most capacity wait, so that a fast step waits
-// for a slow one and memory stays flat.
+// Chunks handed from one step of a copy to another, in order. At most capacity wait, so that a fast step waits
+// for a slow one. The system's slim lock and condition variable: under Wine they wait without a round trip to
+// its server, which the C runtime's threads library makes for every wait.
 class ChunkQueue {
 public:
     explicit ChunkQueue(size_t capacity) : capacity_(capacity) {}
@@ -25,50 +24,62 @@ public:
 
     // Waits for room; false when the queue was cancelled, and the chunk is not wanted any more.
     bool Push(Chunk chunk) {
-        std::unique_lock lock(mutex_);
-        roomFreed_.wait(lock, [&] { return cancelled_ || chunks_.size() < capacity_; });
+        const Lock lock(lock_);
+        while (!cancelled_ && chunks_.size() >= capacity_) SleepConditionVariableSRW(&roomFreed_, &lock_, INFINITE, 0);
         if (cancelled_) return false;
         chunks_.push_back(std::move(chunk));
-        chunkAdded_.notify_one();
+        WakeConditionVariable(&chunkAdded_);
         return true;
     }
 
     // Waits for the next chunk; nothing once the queue is closed and empty, or cancelled.
     std::optional<Chunk> Pop() {
-        std::unique_lock lock(mutex_);
-        chunkAdded_.wait(lock, [&] { return cancelled_ || closed_ || !chunks_.empty(); });
+        const Lock lock(lock_);
+        while (!cancelled_ && !closed_ && chunks_.empty()) SleepConditionVariableSRW(&chunkAdded_, &lock_, INFINITE, 0);
         if (cancelled_ || chunks_.empty()) return std::nullopt;
         Chunk chunk = std::move(chunks_.front());
         chunks_.pop_front();
-        roomFreed_.notify_one();
+        WakeConditionVariable(&roomFreed_);
         return chunk;
     }
 
     // No more chunks come: the content is whole.
     void Close() {
-        const std::lock_guard lock(mutex_);
+        const Lock lock(lock_);
         closed_ = true;
-        chunkAdded_.notify_all();
+        WakeAllConditionVariable(&chunkAdded_);
     }
 
     // The copy ends early: both sides stop waiting.
     void Cancel() {
-        const std::lock_guard lock(mutex_);
+        const Lock lock(lock_);
         cancelled_ = true;
-        chunkAdded_.notify_all();
-        roomFreed_.notify_all();
+        WakeAllConditionVariable(&chunkAdded_);
+        WakeAllConditionVariable(&roomFreed_);
     }
 
     bool Cancelled() const {
-        const std::lock_guard lock(mutex_);
+        const Lock lock(lock_);
         return cancelled_;
     }
 
 private:
+    // Holds the lock for a scope.
+    class Lock {
+    public:
+        explicit Lock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+        ~Lock() { ReleaseSRWLockExclusive(&lock_); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        SRWLOCK& lock_;
+    };
+
     const size_t capacity_;
-    mutable std::mutex mutex_;
-    std::condition_variable chunkAdded_;
-    std::condition_variable roomFreed_;
+    mutable SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE chunkAdded_ = CONDITION_VARIABLE_INIT;
+    CONDITION_VARIABLE roomFreed_ = CONDITION_VARIABLE_INIT;
     std::deque<Chunk> chunks_;
     bool closed_ = false;
     bool cancelled_ = false;

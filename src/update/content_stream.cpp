@@ -13,9 +13,8 @@ namespace {
 // Large enough that the copy costs what the disk costs; small enough that memory stays flat and that, from a
 // slow medium, progress moves and a stop is noticed within a fraction of a second.
 constexpr DWORD kChunkBytes = 256 * 1024;
-constexpr size_t kWaitingChunks = 4;
-
-Chunk NewChunk() { return {std::make_unique<char[]>(kChunkBytes), 0}; }
+// Enough that reading, checking and writing each have one in hand and one is free.
+constexpr size_t kChunks = 4;
 
 // Reads up to wanted bytes of the source into chunk, after what it holds; 0 at the source's end.
 DWORD ReadInto(HANDLE source, const UpdateFile& file, Chunk& chunk, uint64_t wanted) {
@@ -27,14 +26,16 @@ DWORD ReadInto(HANDLE source, const UpdateFile& file, Chunk& chunk, uint64_t wan
 }
 
 // The content as the source holds it: a folder's file to its end, or the stretch of the program that carries it.
-void ReadAsItIs(HANDLE source, const UpdateFile& file, ChunkQueue& out) {
+void ReadAsItIs(HANDLE source, const UpdateFile& file, ChunkQueue& empty, ChunkQueue& out) {
     uint64_t remaining = file.carried ? file.carried->storedSize : UINT64_MAX;
     while (remaining > 0) {
-        Chunk chunk = NewChunk();
-        chunk.size = ReadInto(source, file, chunk, remaining);
-        if (chunk.size == 0) break;
-        remaining -= chunk.size;
-        if (!out.Push(std::move(chunk))) return;
+        std::optional<Chunk> chunk = empty.Pop();
+        if (!chunk) return;
+        chunk->size = 0;
+        chunk->size = ReadInto(source, file, *chunk, remaining);
+        if (chunk->size == 0) break;
+        remaining -= chunk->size;
+        if (!out.Push(*std::move(chunk))) return;
     }
     if (file.carried && remaining != 0) throw UpdateDamaged(file.name);  // the program was cut short
 }
@@ -58,13 +59,15 @@ private:
 // The content the program carries deflated, inflated. Never more than the table's size comes out, whatever the
 // stream says: a stream that is corrupt, ends early, would inflate past that size or leaves stored bytes unread
 // is damaged.
-void ReadInflated(HANDLE source, const UpdateFile& file, ChunkQueue& out) {
+void ReadInflated(HANDLE source, const UpdateFile& file, ChunkQueue& empty, ChunkQueue& out) {
     const CarriedContent& carried = *file.carried;
     Inflation inflation(file.name);
-    Chunk input = NewChunk();
+    Chunk input{std::make_unique_for_overwrite<char[]>(kChunkBytes), 0};
     uint64_t storedLeft = carried.storedSize;
     uint64_t sizeLeft = carried.size;
-    Chunk output = NewChunk();
+    std::optional<Chunk> output = empty.Pop();
+    if (!output) return;
+    output->size = 0;
     for (int result = Z_OK; result != Z_STREAM_END;) {
         if (inflation->avail_in == 0) {
             if (storedLeft == 0) throw UpdateDamaged(file.name);
@@ -76,8 +79,8 @@ void ReadInflated(HANDLE source, const UpdateFile& file, ChunkQueue& out) {
             inflation->avail_in = input.size;
         }
         // One byte of room past the table's size, so that a stream that goes on past it is caught.
-        const auto room = static_cast<uInt>(std::min<uint64_t>(kChunkBytes - output.size, sizeLeft + 1));
-        inflation->next_out = reinterpret_cast<Bytef*>(output.bytes.get() + output.size);
+        const auto room = static_cast<uInt>(std::min<uint64_t>(kChunkBytes - output->size, sizeLeft + 1));
+        inflation->next_out = reinterpret_cast<Bytef*>(output->bytes.get() + output->size);
         inflation->avail_out = room;
         result = inflate(inflation.operator->(), Z_NO_FLUSH);
         if (result == Z_MEM_ERROR) throw FileFailure(file.name, ERROR_NOT_ENOUGH_MEMORY);
@@ -85,14 +88,15 @@ void ReadInflated(HANDLE source, const UpdateFile& file, ChunkQueue& out) {
         const uInt produced = room - inflation->avail_out;
         if (produced > sizeLeft) throw UpdateDamaged(file.name);
         sizeLeft -= produced;
-        output.size += produced;
-        if (output.size == kChunkBytes) {
-            if (!out.Push(std::move(output))) return;
-            output = NewChunk();
+        output->size += produced;
+        if (output->size == kChunkBytes) {
+            if (!out.Push(*std::move(output))) return;
+            if (!(output = empty.Pop())) return;
+            output->size = 0;
         }
     }
     if (sizeLeft != 0 || storedLeft != 0 || inflation->avail_in != 0) throw UpdateDamaged(file.name);
-    if (output.size > 0) out.Push(std::move(output));
+    if (output->size > 0) out.Push(*std::move(output));
 }
 
 // Passes the content on, hashing it; at its end, it must be exactly what the program's table says.
@@ -110,50 +114,56 @@ void Check(const UpdateFile& file, ChunkQueue& in, ChunkQueue& out) {
 
 }  // namespace
 
-ContentStream::ContentStream(HANDLE source, const UpdateFile& file) : read_(kWaitingChunks), checked_(kWaitingChunks) {
+ContentStream::ContentStream(HANDLE source, const UpdateFile& file, WorkerThread& reader, WorkerThread& checker)
+    : free_(kChunks), read_(kChunks), checked_(kChunks), reader_(reader), checker_(checker) {
+    for (size_t i = 0; i < kChunks; ++i) free_.Push({std::make_unique_for_overwrite<char[]>(kChunkBytes), 0});
     // A folder's file goes straight on to the writing; what the program carries is checked on the way.
     ChunkQueue& readOut = file.carried ? read_ : checked_;
     try {
-        Start([source, &file, &readOut] {
+        Start(reader_, [this, source, &file, &readOut] {
             if (file.carried && file.carried->deflated) {
-                ReadInflated(source, file, readOut);
+                ReadInflated(source, file, free_, readOut);
             } else {
-                ReadAsItIs(source, file, readOut);
+                ReadAsItIs(source, file, free_, readOut);
             }
             readOut.Close();
         });
         if (file.carried) {
-            Start([this, &file] {
+            Start(checker_, [this, &file] {
                 Check(file, read_, checked_);
                 checked_.Close();
             });
         }
     } catch (...) {
-        StopAll();  // a thread that could not start: the one already running must not outlive this
+        Stop();  // a job that could not start: the one already running must not outlive this
         throw;
     }
 }
 
-ContentStream::~ContentStream() { StopAll(); }
+ContentStream::~ContentStream() { Stop(); }
 
-void ContentStream::StopAll() {
+void ContentStream::Stop() {
+    free_.Cancel();
     read_.Cancel();
     checked_.Cancel();
-    for (std::thread& step : steps_) step.join();
+    reader_.Wait();
+    checker_.Wait();
 }
 
-std::optional<Chunk> ContentStream::Next() {
-    if (std::optional<Chunk> chunk = checked_.Pop()) return chunk;
+const Chunk* ContentStream::Next() {
+    if (written_) free_.Push(*std::move(written_));
+    written_ = checked_.Pop();
+    if (written_) return &*written_;
     if (checked_.Cancelled()) {
         const std::lock_guard lock(errorMutex_);
         if (error_) std::rethrow_exception(error_);
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 template <typename Step>
-void ContentStream::Start(Step step) {
-    steps_.emplace_back([this, step] {
+void ContentStream::Start(WorkerThread& worker, Step step) {
+    worker.Run([this, step] {
         try {
             step();
         } catch (...) {
@@ -167,6 +177,7 @@ void ContentStream::Fail(std::exception_ptr error) {
         const std::lock_guard lock(errorMutex_);
         if (!error_) error_ = error;
     }
+    free_.Cancel();
     read_.Cancel();
     checked_.Cancel();
 }

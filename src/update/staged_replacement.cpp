@@ -61,7 +61,7 @@ UniqueFile OpenContent(const Replacement& file) {
 // Writes the source's content under the staging name, as a file that did not exist before, and flushes it
 // once; keeps the last-write time of a file of its own where it can, as CopyFile does. Content the program
 // carries is checked as it is read and must be exactly what its table says.
-void Stage(Replacement& file, CopyProgress& progress) {
+void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker) {
     const UniqueFile source = OpenContent(file);
     const UniqueFile staged(
         CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -69,8 +69,8 @@ void Stage(Replacement& file, CopyProgress& progress) {
     file.stagedCreated = true;
 
     {
-        ContentStream content(source.get(), file.source);
-        while (const std::optional<Chunk> chunk = content.Next()) {
+        ContentStream content(source.get(), file.source, reader, checker);
+        while (const Chunk* chunk = content.Next()) {
             DWORD written = 0;
             if (!WriteFile(staged.get(), chunk->bytes.get(), chunk->size, &written, nullptr)) {
                 FailCopy(file, GetLastError());
@@ -213,7 +213,11 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
 
     CopyProgress progress{steps};
     for (const Replacement& file : files) progress.total += ContentSize(file.source);
-    for (Replacement& file : files) Stage(file, progress);
+    {
+        WorkerThread reader;
+        WorkerThread checker;
+        for (Replacement& file : files) Stage(file, progress, reader, checker);
+    }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);
     size_t committed = 0;
     try {
