@@ -182,17 +182,26 @@ TEST_P(ForeignFailure, LeavesBothFilesOld) {
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignFailure, testing::ValuesIn(kForeignFailures),
                          [](const testing::TestParamInfo<ForeignFailureCase>& info) { return info.param.name; });
 
-// Stopped while it copies, a run leaves the installation as it was; once it replaces, it cannot be stopped.
+// Stopped while it copies, a run leaves the installation as it was, whichever file it was copying; once it
+// replaces, it cannot be stopped.
 TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
-    StopSwitch stopSwitch;
-    UpdateSteps stopWhileCopying;
-    stopWhileCopying.stopSwitch = &stopSwitch;
-    stopWhileCopying.copying = [&](uint64_t, uint64_t) { EXPECT_TRUE(stopSwitch.RequestStop()); };
-    try {
-        InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", stopWhileCopying);
-        ADD_FAILURE() << "the run was not stopped";
-    } catch (const EUpdateStopped&) {}
-    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+    for (const int stopAtPart : {1, 2}) {  // each file is one part: the first, or the second once the first is whole
+        SCOPED_TRACE("stopped after part " + std::to_string(stopAtPart));
+        StopSwitch stopSwitch;
+        UpdateSteps stopWhileCopying;
+        stopWhileCopying.stopSwitch = &stopSwitch;
+        int parts = 0;
+        stopWhileCopying.copying = [&](uint64_t, uint64_t) {
+            if (++parts == stopAtPart) {
+                EXPECT_TRUE(stopSwitch.RequestStop());
+            }
+        };
+        try {
+            InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", stopWhileCopying);
+            ADD_FAILURE() << "the run was not stopped";
+        } catch (const EUpdateStopped&) {}
+        EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+    }
 
     StopSwitch lateSwitch;
     UpdateSteps replacing;
