@@ -123,9 +123,9 @@ const DamagedKitCase kDamagedTables[] = {
     {"TableNamesAnotherFile", L"names-another-file.exe", L"update-kit.exe"},
 };
 
-class DamagedTable : public DamagedKit {};
+class DamagedTableKit : public DamagedKit {};
 
-TEST_P(DamagedTable, SilentRunChangesNothing) {
+TEST_P(DamagedTableKit, SilentRunChangesNothing) {
     const std::wstring log = download_.Path() + L"\\update.log";
     EXPECT_EQ(RunWithoutWindow(AloneInAFolder(GetParam().kit, L"/silent \"/log=" + log + L"\"")), ERROR_FILE_CORRUPT);
     EXPECT_EQ(Installed(), kOldInstallation);
@@ -135,19 +135,19 @@ TEST_P(DamagedTable, SilentRunChangesNothing) {
         << logText;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedTable, testing::ValuesIn(kDamagedTables),
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableKit, testing::ValuesIn(kDamagedTables),
                          [](const testing::TestParamInfo<DamagedKitCase>& info) { return info.param.name; });
 
 // Tables a kit maker may write otherwise than ours: the entries in another order, or the format's first version,
 // which carried every file as it is.
-class SoundVariant : public UpdateKit, public testing::WithParamInterface<const wchar_t*> {};
+class OtherTableKit : public UpdateKit, public testing::WithParamInterface<const wchar_t*> {};
 
-TEST_P(SoundVariant, InstallsWhatItCarries) {
+TEST_P(OtherTableKit, InstallsWhatItCarries) {
     EXPECT_EQ(RunWithoutWindow(AloneInAFolder(GetParam(), L"/silent")), 0u);
     EXPECT_EQ(Installed(), KitFiles());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SoundVariant, testing::Values(L"other-order.exe", L"version-1.exe"),
+INSTANTIATE_TEST_SUITE_P(Cases, OtherTableKit, testing::Values(L"other-order.exe", L"version-1.exe"),
                          [](const testing::TestParamInfo<const wchar_t*>& info) {
                              return info.index == 0 ? "EntriesInTheOtherOrder" : "FormatVersion1";
                          });
