@@ -58,10 +58,10 @@ cut_at "$kits/cut-in-table.exe" $((image_end + 24 + 80 + 10))
 # Copies whose table is changed: KIT_OUT and what to change, in the terms of kit.py.
 change_table() {
   python3 - "$kit_script" "$kits/update-kit.exe" "$1" "$2" <<'PYTHON'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("kit", sys.argv[1])
-kit = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(kit)
+import os, sys
+sys.dont_write_bytecode = True  # nothing written beside the release script
+sys.path.insert(0, os.path.dirname(sys.argv[1]))
+import kit
 with open(sys.argv[2], "rb") as f:
     data = bytearray(f.read())
 start = kit.image_end(data)
