@@ -78,6 +78,9 @@ TEST(InstallPathKey, LookupNeverCreatesTheKey) {
 // An older installer wrote the key through the ANSI functions with its code-page-932 name; on a system
 // of another code page that is a different key from the proper Unicode name, and it must still be found.
 TEST(InstallPathKey, FindsKeyThatAnAnsiInstallerCreated) {
+    // Under code page 932 both names are one key, and the lookup finds it without its fallback; the test's run
+    // under another code page holds this.
+    if (GetACP() == 932) GTEST_SKIP() << "the ANSI name is the Unicode one under code page 932";
     ProductKey key;
     HKEY raw = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\ZERMIK\\\x83\x94\x83\x40\x83\x8b\x83\x65\x83\x69", 0,
@@ -86,9 +89,7 @@ TEST(InstallPathKey, FindsKeyThatAnAnsiInstallerCreated) {
     const UniqueRegKey ansiKey(raw);
     ASSERT_EQ(RegSetValueExA(raw, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\Game"), 8), ERROR_SUCCESS);
 
-    if (GetACP() != 932) {
-        EXPECT_FALSE(ProductKey::Exists(ProductKey::kPath)) << "the ANSI name is a key of its own here";
-    }
+    EXPECT_FALSE(ProductKey::Exists(ProductKey::kPath)) << "the ANSI name is a key of its own here";
     EXPECT_EQ(GetInstPath(), L"C:\\Game");
 }
 

@@ -25,6 +25,8 @@ const NameCase kNameCases[] = {
     {"JapaneseFolder", L"C:\\ゲーム\\ヴァルテナ", L"c:\\ゲーム\\ヴァルテナ\\", true},
     {"OtherFolder", L"C:\\Game", L"C:\\Game2", false},
     {"OtherDrive", L"C:\\Game", L"D:\\Game", false},
+    // Longer than a kernel object's name may be: the name must not grow with the folder's.
+    {"FolderLongerThanAnObjectName", L"C:\\" + std::wstring(300, L'長'), L"C:\\" + std::wstring(299, L'長'), false},
 };
 
 class InstallationLockName : public testing::TestWithParam<NameCase> {};
@@ -55,7 +57,7 @@ TEST(InstallationLock, GivesUpWithAClearErrorWhileAnotherRunHoldsIt) {
     try {
         const InstallationLock lock(L"c:\\zermik\\ロックのテスト\\", 300);
         ADD_FAILURE() << "took the lock that another run holds";
-    } catch (const EUpdateError& e) {
+    } catch (const EInstallationBusy& e) {  // deployment tools read this one as "retry later"
         EXPECT_EQ(e.Message(), L"別のアップデートが実行中のため、アップデートできませんでした");
         EXPECT_EQ(e.SystemCode(), static_cast<DWORD>(ERROR_TIMEOUT));
     }

@@ -75,6 +75,16 @@ std::string ReadWholeFile(const std::wstring& path) {
     return content.str();
 }
 
+std::wstring ReadUtf8File(const std::wstring& path) {
+    const std::string utf8 = ReadWholeFile(path);
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    EXPECT_EQ(size > 0, !utf8.empty()) << "not UTF-8";
+    std::wstring text(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
+    return text;
+}
+
 void SetReadOnly(const std::wstring& path) { ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY)); }
 
 UniqueFile HoldExclusively(const std::wstring& path) {

@@ -35,6 +35,8 @@ private:
 
 void WriteWholeFile(const std::wstring& path, const std::string& content);
 std::string ReadWholeFile(const std::wstring& path);
+// A text file the program writes (its log), as text.
+std::wstring ReadUtf8File(const std::wstring& path);
 void SetReadOnly(const std::wstring& path);
 // Opens path so that no one else may open it, as a program that is running holds its files.
 UniqueFile HoldExclusively(const std::wstring& path);

@@ -103,12 +103,7 @@ TEST_P(SilentFailure, EndsWithItsCodeAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, SilentFailure, testing::ValuesIn(kSilentFailures),
                          [](const testing::TestParamInfo<SilentFailureCase>& info) { return info.param.name; });
 
-std::vector<std::wstring> LinesOf(const std::string& utf8) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    EXPECT_EQ(size > 0, !utf8.empty()) << "the log is not UTF-8";
-    std::wstring text(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
+std::vector<std::wstring> LinesOf(const std::wstring& text) {
     std::vector<std::wstring> lines;
     std::wistringstream in(text);
     for (std::wstring line; std::getline(in, line);) {
@@ -131,7 +126,7 @@ TEST_F(SilentRun, LogsEachStepAndTheOutcome) {
         ASSERT_EQ(RunSilent(arguments), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
 
-    const std::vector<std::wstring> lines = LinesOf(ReadWholeFile(log));
+    const std::vector<std::wstring> lines = LinesOf(ReadUtf8File(log));
     const std::wregex stamp(LR"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$)");
     std::vector<std::wstring> steps;
     for (const std::wstring& line : lines) {

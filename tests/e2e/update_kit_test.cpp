@@ -58,7 +58,9 @@ TEST_F(UpdateKit, InstallsWhatItCarriesSilentlyAndLogsIt) {
     const std::wstring log = download_.Path() + L"\\update.log";
     EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/silent \"/log=" + log + L"\"")), 0u);
     EXPECT_EQ(Installed(), KitFiles());
-    EXPECT_NE(ReadWholeFile(log).find("アップデート元: "), std::string::npos);
+    const std::wstring logText = ReadUtf8File(log);
+    EXPECT_NE(logText.find(L"アップデート元: " + download_.Path() + L"\\update-kit.exe\r\n"), std::wstring::npos)
+        << "the log names another source";
 }
 
 // The signature covers what the kit carries, and the signed kit still finds it.
