@@ -6,9 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "common/closing_period.h"
 #include "common/handles.h"
-#include "common/system_message.h"
 #include "update/installation_lock.h"
 #include "updater_fixture.h"
 #include "version.h"
@@ -85,6 +83,11 @@ const SilentFailureCase kSilentFailures[] = {
      L"/silent", 1618},
     {"UnknownSwitch", [](const Folders&) { return Nothing(); }, L"/silent /quiet", 1639},
     {"SwitchWithoutItsValue", [](const Folders&) { return Nothing(); }, L"/silent /source", 1639},
+    // The folder named cannot be read: the system's own reason, not "missing".
+    {"NamedFolderNotThere", [](const Folders&) { return Nothing(); }, L"/silent \"/source=..\\ない フォルダー\"",
+     ERROR_PATH_NOT_FOUND},
+    // The help is a box, which a silent run never shows; it installs nothing either.
+    {"HelpAsked", [](const Folders&) { return Nothing(); }, L"/silent /?", 0},
 };
 
 class SilentFailure : public SilentRun, public testing::WithParamInterface<SilentFailureCase> {};
@@ -102,6 +105,72 @@ TEST_P(SilentFailure, EndsWithItsCodeAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SilentFailure, testing::ValuesIn(kSilentFailures),
                          [](const testing::TestParamInfo<SilentFailureCase>& info) { return info.param.name; });
+
+TEST_F(SilentRun, InstallsAnEmptyUpdateFile) {
+    WriteWholeFile(installation_.folders().source + L"\\SCR.ifx", "");
+    EXPECT_EQ(RunSilent(L"/silent"), 0u);
+    const Contents expected = {{L"SCR.ifx", ""}, {L"MSG.dat", kNewInstallation.at(L"MSG.dat")}};
+    EXPECT_EQ(Installed(), expected);
+}
+
+struct UnwritableLogCase {
+    const char* name;
+    // Plants, in folder, a log name that the program must not write through; returns it.
+    std::wstring (*plant)(const std::wstring& folder, const std::wstring& othersFile);
+    bool reparsePoint = false;  // the name planted is one
+};
+
+void PrintTo(const UnwritableLogCase& c, std::ostream* out) { *out << c.name; }
+
+const UnwritableLogCase kUnwritableLogs[] = {
+    {"NameIsAFolder",
+     [](const std::wstring& folder, const std::wstring&) {
+         const std::wstring log = folder + L"\\update.log";
+         EXPECT_TRUE(CreateDirectoryW(log.c_str(), nullptr));
+         return log;
+     }},
+    {"InAFolderThatIsNotThere",
+     [](const std::wstring& folder, const std::wstring&) { return folder + L"\\ない\\update.log"; }},
+    // The program runs as administrator: a second name for someone else's file must not let it write there.
+    {"NameIsAHardLinkToAnotherFile",
+     [](const std::wstring& folder, const std::wstring& othersFile) {
+         const std::wstring log = folder + L"\\update.log";
+         EXPECT_TRUE(CreateHardLinkW(log.c_str(), othersFile.c_str(), nullptr)) << GetLastError();
+         return log;
+     }},
+    {"NameIsASymbolicLinkToAnotherFile",
+     [](const std::wstring& folder, const std::wstring& othersFile) {
+         const std::wstring log = folder + L"\\update.log";
+         EXPECT_TRUE(CreateSymbolicLinkW(log.c_str(), othersFile.c_str(), 0)) << GetLastError();
+         return log;
+     },
+     true},
+};
+
+class UnwritableLog : public SilentRun, public testing::WithParamInterface<UnwritableLogCase> {};
+
+// The run's outcome and exit code are what they would be without a log, and no one else's file is written.
+TEST_P(UnwritableLog, LeavesTheExitCodeAsItIs) {
+    const ScratchFolder logs;
+    const std::wstring othersFile = logs.Path() + L"\\others.txt";
+    WriteWholeFile(othersFile, "someone else's file\r\n");
+    const std::wstring log = GetParam().plant(logs.Path(), othersFile);
+    const DWORD attributes = GetFileAttributesW(log.c_str());
+    if (GetParam().reparsePoint &&
+        (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+        GTEST_SKIP() << "this Wine makes no reparse point of a symbolic link";
+    }
+    const std::wstring arguments = L"/silent \"/log=" + log + L"\"";
+
+    EXPECT_EQ(RunSilent(arguments), 0u);
+    EXPECT_EQ(Installed(), kNewInstallation);
+    ProductKey::Remove();
+    EXPECT_EQ(RunSilent(arguments), 1605u) << "a failure keeps its code";
+    EXPECT_EQ(ReadWholeFile(othersFile), "someone else's file\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableLog, testing::ValuesIn(kUnwritableLogs),
+                         [](const testing::TestParamInfo<UnwritableLogCase>& info) { return info.param.name; });
 
 std::vector<std::wstring> LinesOf(const std::wstring& text) {
     std::vector<std::wstring> lines;
@@ -149,8 +218,7 @@ TEST_F(SilentRun, LogsEachStepAndTheOutcome) {
         start,
         install,
         source,
-        L"失敗: 終了コード 32: 'SCR.ifx' のコピーに失敗しました / " +
-            WithClosingPeriod(SystemErrorText(ERROR_SHARING_VIOLATION)),
+        L"失敗: 終了コード 32: 'SCR.ifx' のコピーに失敗しました / 共有違反です。.",
     };
     EXPECT_EQ(steps, expected);
 }

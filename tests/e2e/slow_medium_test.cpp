@@ -8,8 +8,6 @@
 
 #include <iostream>
 
-#include "common/closing_period.h"
-#include "common/system_message.h"
 #include "update/installation_lock.h"
 #include "updater_fixture.h"
 
@@ -125,8 +123,7 @@ TEST_F(SlowMedium, FailureAtTheEndIsShownAndTheWindowIsBackAtRest) {
 
     const HWND box = updater.WaitForWindow(kDialogClass, kSlowUpdateTimeout);
     ASSERT_TRUE(box) << "no error box";
-    EXPECT_EQ(DialogText(box),
-              WithClosingPeriod(L"'SCR.ifx' のコピーに失敗しました\n" + SystemErrorText(ERROR_SHARING_VIOLATION)));
+    EXPECT_EQ(DialogText(box), L"'SCR.ifx' のコピーに失敗しました\n共有違反です。.");
     EXPECT_EQ(GetWindow(box, GW_OWNER), updater.ApplicationWindow());
     PressKeys("Return");
 

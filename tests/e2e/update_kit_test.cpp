@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include "common/closing_period.h"
 #include "scratch_folder.h"
 #include "updater_fixture.h"
 
@@ -43,14 +42,7 @@ protected:
 };
 
 TEST_F(UpdateKit, InstallsWhatItCarriesWithTheWindow) {
-    const RunningUpdater updater(AloneInAFolder(L"update-kit.exe"));
-    ASSERT_TRUE(WaitForReadyForm(updater));
-    PressKeys("Return");
-    const HWND dialog = updater.WaitForWindow(kDialogClass, kKitRunTimeout);
-    ASSERT_TRUE(dialog) << "no completion dialog";
-    EXPECT_EQ(DialogText(dialog), kFinished);
-    PressKeys("Return");
-    EXPECT_EQ(updater.WaitForExit(), 0u);
+    UpdateWithTheWindow(RunningUpdater(AloneInAFolder(L"update-kit.exe")), kKitRunTimeout);
     EXPECT_EQ(Installed(), KitFiles());
 }
 
@@ -89,7 +81,7 @@ class DamagedKit : public UpdateKit, public testing::WithParamInterface<DamagedK
 protected:
     std::wstring Message() const {
         return L"'" + std::wstring(GetParam().namedFile) +
-               L"' が壊れています\nアップデートをダウンロードし直してください";
+               L"' が壊れています\nアップデートをダウンロードし直してください.";
     }
 };
 
@@ -108,7 +100,7 @@ TEST_P(DamagedKit, WindowShowsTheDamage) {
     PressKeys("Return");
     const HWND box = updater.WaitForWindow(kDialogClass, kKitRunTimeout);
     ASSERT_TRUE(box) << "no error box";
-    EXPECT_EQ(DialogText(box), WithClosingPeriod(Message()));
+    EXPECT_EQ(DialogText(box), Message());
     PressKeys("Return");
     EXPECT_EQ(Installed(), kOldInstallation);
 }
@@ -170,13 +162,44 @@ TEST_F(UpdateKit, VerifyTellsWhetherTheInstallationIsTheKits) {
     EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "one installed file changed";
 }
 
-TEST_F(UpdateKit, VerifyWithoutTheProductOrWithoutAKit) {
-    LaunchOptions plain = Options();
-    plain.arguments = L"/verify";
-    EXPECT_EQ(RunWithoutWindow(plain), ERROR_INVALID_COMMAND_LINE) << "the plain program carries no kit";
+// /verify cannot tell: each reason its own exit code, and nothing written.
+struct VerifyFailureCase {
+    const char* name;
+    const wchar_t* kit;  // nullptr: the plain program, which carries nothing
+    void (*arrange)();
+    DWORD exitCode;
+};
 
-    const ProductKey noProduct;
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), ERROR_UNKNOWN_PRODUCT);
+void PrintTo(const VerifyFailureCase& c, std::ostream* out) { *out << c.name; }
+
+const VerifyFailureCase kVerifyFailures[] = {
+    {"PlainProgram", nullptr, [] {}, 1639},
+    {"NotInstalled", L"update-kit.exe", [] { ProductKey::Remove(); }, 1605},
+    {"PathOfWrongType", L"update-kit.exe",
+     [] {
+         ProductKey::SetPath(REG_DWORD, {1, 0, 0, 0});
+     },
+     1610},
+    {"TableCutShort", L"cut-in-table.exe", [] {}, 1392},
+};
+
+class VerifyFailureKit : public UpdateKit, public testing::WithParamInterface<VerifyFailureCase> {};
+
+TEST_P(VerifyFailureKit, EndsWithItsCode) {
+    GetParam().arrange();
+    LaunchOptions options = Options();
+    options.arguments = L"/verify";
+    EXPECT_EQ(RunWithoutWindow(GetParam().kit ? AloneInAFolder(GetParam().kit, L"/verify") : options),
+              GetParam().exitCode);
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifyFailureKit, testing::ValuesIn(kVerifyFailures),
+                         [](const testing::TestParamInfo<VerifyFailureCase>& info) { return info.param.name; });
+
+TEST_F(UpdateKit, InstallsAnEmptyFileItCarries) {
+    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"empty-SCR.ifx.exe", L"/silent")), 0u);
+    EXPECT_EQ(Installed(), FolderContents(Kits() + L"\\empty-files"));
 }
 
 }  // namespace

@@ -15,6 +15,31 @@
 inline const std::wstring kTitle = L"ヴァルテナ　アップデート";
 inline const std::wstring kLabel = L"アップデートを実行するには下のアップデートボタンを押してください。";
 inline const std::wstring kFinished = L"アップデートが終了しました。";
+inline const std::wstring kHelp =
+    L"使い方: update.exe [/silent] [/source=フォルダー] [/log=ファイル] [/verify]\n"
+    L"\n"
+    L"/silent\n"
+    L"　画面を表示せずにアップデートし、結果を終了コードで返します。\n"
+    L"/source=フォルダー\n"
+    L"　アップデートファイルをこのフォルダーから読み込みます。\n"
+    L"　指定しないときはこのプログラムに含まれるファイルを、含まれていなければ現在のフォルダーのファイルを使います。\n"
+    L"/log=ファイル\n"
+    L"　実行の記録をこのファイルに追記します (UTF-8)。\n"
+    L"/verify\n"
+    L"　インストールされているファイルがこのプログラムに含まれるファイルと同じかを調べ、結果を終了コードで返します (0: "
+    L"同じ、1: 異なる)。\n"
+    L"/?\n"
+    L"　この説明を表示します。\n"
+    L"\n"
+    L"終了コード:\n"
+    L"0　アップデートが終了しました。\n"
+    L"2　アップデートファイルが見つかりません。\n"
+    L"1605　製品がインストールされていません。\n"
+    L"1610　インストール先の設定が不正です。\n"
+    L"1618　別のアップデートが実行中です。後でもう一度実行してください。\n"
+    L"1392　アップデートが壊れています。ダウンロードし直してください。\n"
+    L"1639　コマンドラインが不正です。\n"
+    L"その他　コピーに失敗したときのシステムのエラーコードです。インストール先は変更されません。";
 inline constexpr wchar_t kFormClass[] = L"TForm1";
 inline constexpr wchar_t kDialogClass[] = L"#32770";
 
@@ -52,6 +77,17 @@ protected:
         // a lone Shift, which the window ignores, takes that place.
         PressKeys("shift");
         return form;
+    }
+
+    // Update with Enter; the completion dialog, dismissed with Enter, ends the program.
+    void UpdateWithTheWindow(const RunningUpdater& updater, std::chrono::milliseconds timeout = 15s) const {
+        ASSERT_TRUE(WaitForReadyForm(updater));
+        PressKeys("Return");
+        const HWND dialog = updater.WaitForWindow(kDialogClass, timeout);
+        ASSERT_TRUE(dialog) << "no completion dialog";
+        EXPECT_EQ(DialogText(dialog), kFinished);
+        PressKeys("Return");
+        EXPECT_EQ(updater.WaitForExit(), 0u);
     }
 
     Contents Installed() const { return FolderContents(installation_.folders().install); }

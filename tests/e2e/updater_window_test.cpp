@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include "common/system_message.h"
 #include "desktop_input.h"
 #include "updater_fixture.h"
 #include "window/error_box.h"
@@ -160,16 +159,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdaterCompletion, testing::ValuesIn(kDismissCas
 TEST_F(UpdaterWindow, SignedProgramUpdatesAndEnds) {
     LaunchOptions options = Options();
     options.program = BuildFolder() + L"\\signed\\update.exe";
-    const RunningUpdater updater(options);
-    ASSERT_TRUE(WaitForReadyForm(updater));
-    PressKeys("Return");
+    UpdateWithTheWindow(RunningUpdater(options));
+    EXPECT_EQ(Installed(), kNewInstallation);
+}
 
-    const HWND dialog = updater.WaitForWindow(kDialogClass);
-    ASSERT_TRUE(dialog) << "no completion dialog";
-    EXPECT_EQ(DialogText(dialog), kFinished);
+// The update files from the folder /source names, started from another folder: the window as always.
+TEST_F(UpdaterWindow, TakesTheUpdateFilesFromTheNamedFolder) {
+    const ScratchFolder elsewhere;
+    LaunchOptions options = Options();
+    options.arguments = L"\"/source=" + installation_.folders().source + L"\"";
+    options.currentDirectory = elsewhere.Path();
+    UpdateWithTheWindow(RunningUpdater(options));
+    EXPECT_EQ(Installed(), kNewInstallation);
+}
+
+TEST_F(UpdaterWindow, HelpIsABoxOfTheSwitchesAndTheExitCodes) {
+    LaunchOptions options = Options();
+    options.arguments = L"/?";
+    const RunningUpdater updater(options);
+    const HWND box = updater.WaitForWindow(kDialogClass);
+    ASSERT_TRUE(box) << "no help box";
+    EXPECT_EQ(WindowText(box), kTitle);
+    EXPECT_EQ(DialogText(box), kHelp);
+    EXPECT_EQ(FindWindowW(kFormClass, nullptr), nullptr) << "the window came with the help";
+    PressKeys("shift");  // Wine drops the first key a new program gets
     PressKeys("Return");
     EXPECT_EQ(updater.WaitForExit(), 0u);
-    EXPECT_EQ(Installed(), kNewInstallation);
+    EXPECT_EQ(Installed(), kOldInstallation);
 }
 
 // ---- Errors ----
@@ -234,7 +250,7 @@ const UpdateErrorCase kUpdateErrorCases[] = {
      },
      L"'MSG.dat' が見つかりません."},
     {"TargetLocked", [](const Folders& f) { return HoldExclusively(f.install + L"\\SCR.ifx"); },
-     WithClosingPeriod(L"'SCR.ifx' のコピーに失敗しました\n" + SystemErrorText(ERROR_SHARING_VIOLATION))},
+     L"'SCR.ifx' のコピーに失敗しました\n共有違反です。."},
 };
 
 class UpdaterErrors : public UpdaterWindow, public testing::WithParamInterface<UpdateErrorCase> {};
