@@ -20,9 +20,10 @@ namespace {
 constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
 
 // The run's error, or nothing when it succeeded.
-std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& seams = {}) {
+std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& seams = {},
+                                const UpdateSteps& steps = {}) {
     try {
-        InstallUpdate(FolderSource(folders.source + L"\\"), folders.install + L"\\", {}, seams);
+        InstallUpdate(FolderSource(folders.source + L"\\"), folders.install + L"\\", steps, seams);
         return std::nullopt;
     } catch (const AppError& e) {
         return e;
@@ -39,9 +40,12 @@ protected:
     const Folders& folders_ = installation_.folders();
 };
 
+// A name the run uses beside an installed file, taken by someone else: a file that appears after the repair, or a
+// folder that was there before the run, which the repair must leave alone.
 struct ReappearingNameCase {
     const char* name;
-    const wchar_t* planted;  // put into the installation folder after the repair
+    const wchar_t* planted;
+    bool folderBeforeTheRun;  // otherwise a file after the repair
     const wchar_t* failingFile;
     DWORD systemCode;
 };
@@ -49,8 +53,10 @@ struct ReappearingNameCase {
 void PrintTo(const ReappearingNameCase& c, std::ostream* out) { *out << c.name; }
 
 const ReappearingNameCase kReappearingNames[] = {
-    {"Staging", L"SCR.ifx.~new", L"SCR.ifx", ERROR_FILE_EXISTS},
-    {"Backup", L"MSG.dat.~old", L"MSG.dat", ERROR_ALREADY_EXISTS},
+    {"Staging", L"SCR.ifx.~new", false, L"SCR.ifx", ERROR_FILE_EXISTS},
+    {"Backup", L"MSG.dat.~old", false, L"MSG.dat", ERROR_ALREADY_EXISTS},
+    {"StagingNameIsAFolder", L"SCR.ifx.~new", true, L"SCR.ifx", ERROR_FILE_EXISTS},
+    {"BackupNameIsAFolder", L"MSG.dat.~old", true, L"MSG.dat", ERROR_ALREADY_EXISTS},
 };
 
 class ReappearingName : public StagedReplacementTest, public testing::WithParamInterface<ReappearingNameCase> {};
@@ -59,42 +65,60 @@ TEST_P(ReappearingName, IsNeitherWrittenThroughNorRemoved) {
     const ReappearingNameCase& c = GetParam();
     const std::wstring planted = folders_.install + L"\\" + c.planted;
     ReplacementSeams seams;
-    seams.afterRepair = [&] { WriteWholeFile(planted, "someone else's"); };
+    if (c.folderBeforeTheRun) {
+        ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr)) << GetLastError();
+    } else {
+        seams.afterRepair = [&] { WriteWholeFile(planted, "someone else's"); };
+    }
 
     const auto error = Replace(folders_, seams);
 
     ASSERT_TRUE(error) << "the run reported success";
     EXPECT_EQ(error->Message(), CopyFailure(c.failingFile, c.systemCode));
+    EXPECT_EQ(error->SystemCode(), c.systemCode);
     Contents unchanged = kOldInstallation;
-    unchanged[c.planted] = "someone else's";
+    unchanged[c.planted] = c.folderBeforeTheRun ? "<folder>" : "someone else's";
     EXPECT_EQ(FolderContents(folders_.install), unchanged);
+    for (const auto& [name, content] : FolderContents(folders_.source)) {
+        EXPECT_EQ(kNewInstallation.count(name), 1u) << "stray file in the source folder";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReappearingName, testing::ValuesIn(kReappearingNames),
                          [](const testing::TestParamInfo<ReappearingNameCase>& info) { return info.param.name; });
 
-// As on FAT32: the installed files are moved aside instead of linked.
-TEST_F(StagedReplacementTest, WithoutHardLinksReplacesBoth) {
+// As on FAT32: the installed files are moved aside instead of linked. Both replaced, or, when the second
+// cannot be, the first put back.
+struct WithoutHardLinksCase {
+    const char* name;
+    const wchar_t* readOnly;  // an installed file made read-only first, if any
+    std::wstring message;     // the run's error; none when empty
+    Contents afterTheRun;
+};
+
+void PrintTo(const WithoutHardLinksCase& c, std::ostream* out) { *out << c.name; }
+
+const WithoutHardLinksCase kWithoutHardLinks[] = {
+    {"ReplacesBoth", nullptr, L"", kNewInstallation},
+    {"PutsTheFirstBackWhenTheSecondFails", L"MSG.dat", CopyFailure(L"MSG.dat", ERROR_ACCESS_DENIED), kOldInstallation},
+};
+
+class WithoutHardLinks : public StagedReplacementTest, public testing::WithParamInterface<WithoutHardLinksCase> {};
+
+TEST_P(WithoutHardLinks, LeavesBothOldOrBothNew) {
+    const WithoutHardLinksCase& c = GetParam();
     ReplacementSeams fat;
     fat.hardLinksUnsupported = true;
+    if (c.readOnly) SetReadOnly(folders_.install + L"\\" + c.readOnly);
 
     const auto error = Replace(folders_, fat);
 
-    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
-    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+    EXPECT_EQ(error ? error->Message() : L"", c.message);
+    EXPECT_EQ(FolderContents(folders_.install), c.afterTheRun);
 }
 
-TEST_F(StagedReplacementTest, WithoutHardLinksPutsTheFirstBackWhenTheSecondFails) {
-    ReplacementSeams fat;
-    fat.hardLinksUnsupported = true;
-    SetReadOnly(folders_.install + L"\\MSG.dat");
-
-    const auto error = Replace(folders_, fat);
-
-    ASSERT_TRUE(error) << "the run reported success";
-    EXPECT_EQ(error->Message(), CopyFailure(L"MSG.dat", ERROR_ACCESS_DENIED));
-    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, WithoutHardLinks, testing::ValuesIn(kWithoutHardLinks),
+                         [](const testing::TestParamInfo<WithoutHardLinksCase>& info) { return info.param.name; });
 
 // Without hard links, a drive that refuses to rename the new file into place after the installed one was moved
 // aside: the installed file is put back. Where the drive refuses that too, its old content stays under the
@@ -215,23 +239,26 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
 // Two runs started together on one installation: the second waits for the first, and both succeed.
 TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
     const UniqueKernelHandle firstIsIn(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const UniqueKernelHandle secondWaits(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::atomic<bool> firstInside = false;
     ReplacementSeams first;
     first.afterRepair = [&] {
         firstInside = true;
         SetEvent(firstIsIn.get());
-        // Give the second run every chance to meet this one.
-        Sleep(300);
+        // The first stays inside until the second has met it.
+        EXPECT_EQ(WaitForSingleObject(secondWaits.get(), 30000), WAIT_OBJECT_0) << "the second run never waited";
         firstInside = false;
     };
     ReplacementSeams second;
     second.afterRepair = [&] { EXPECT_FALSE(firstInside) << "the second run went in while the first was inside"; };
+    UpdateSteps secondSteps;
+    secondSteps.waitingForAnotherRun = [&] { SetEvent(secondWaits.get()); };
     std::optional<AppError> firstError;
     std::optional<AppError> secondError;
 
     std::thread firstRun([&] { firstError = Replace(folders_, first); });
     ASSERT_EQ(WaitForSingleObject(firstIsIn.get(), 10000), WAIT_OBJECT_0);
-    std::thread secondRun([&] { secondError = Replace(folders_, second); });
+    std::thread secondRun([&] { secondError = Replace(folders_, second, secondSteps); });
     firstRun.join();
     secondRun.join();
 

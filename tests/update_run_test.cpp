@@ -65,14 +65,25 @@ TEST_F(UpdateRunTest, AcceptsTrailingSeparatorInPath) {
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 
+// MSG.dat is held until a moment after the run has come to replace it, well within the run's wait.
 TEST_F(UpdateRunTest, WaitsForATargetInUseForAMoment) {
-    UniqueFile held = HoldExclusively(folders_.install + L"\\SCR.ifx");
-    std::thread release([&held] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    UniqueFile held = HoldExclusively(folders_.install + L"\\MSG.dat");
+    const UniqueKernelHandle replacingMsg(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread release([&] {
+        EXPECT_EQ(WaitForSingleObject(replacingMsg.get(), 30000), WAIT_OBJECT_0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         held = UniqueFile();
     });
+    ReplacementSeams seams;
+    seams.betweenReplacements = [&] { SetEvent(replacingMsg.get()); };
 
-    const auto error = Run();
+    std::optional<AppError> error;
+    try {
+        InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", {}, seams);
+    } catch (const AppError& e) {
+        error = e;
+    }
+    SetEvent(replacingMsg.get());  // whatever happened, the holder lets go
     release.join();
 
     ASSERT_FALSE(error) << testing::PrintToString(error->Message());
@@ -171,14 +182,8 @@ struct FailureCase {
     UniqueFile (*arrange)(const Folders&);  // returns a file it keeps open during the run, if any
     std::wstring message;                   // the first line
     DWORD systemCode;                       // the cause told on the second line; none when ERROR_SUCCESS
-    const wchar_t* planted = nullptr;       // a folder that arrange put into the installation folder
     const wchar_t* absent = nullptr;        // an installed file that arrange removed: the run must not add it
 };
-
-UniqueFile PlantFolder(const std::wstring& path) {
-    EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << GetLastError();
-    return UniqueFile();
-}
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
@@ -238,12 +243,7 @@ const FailureCase kFailureCases[] = {
          SetReadOnly(f.install + L"\\MSG.dat");
          return UniqueFile();
      },
-     L"'MSG.dat' のコピーに失敗しました", ERROR_ACCESS_DENIED, nullptr, L"SCR.ifx"},
-    // Names that someone else holds are never written through, nor taken away.
-    {"StagingNameIsAFolder", [](const Folders& f) { return PlantFolder(f.install + L"\\SCR.ifx.~new"); },
-     L"'SCR.ifx' のコピーに失敗しました", ERROR_FILE_EXISTS, L"SCR.ifx.~new"},
-    {"BackupNameIsAFolder", [](const Folders& f) { return PlantFolder(f.install + L"\\MSG.dat.~old"); },
-     L"'MSG.dat' のコピーに失敗しました", ERROR_ALREADY_EXISTS, L"MSG.dat.~old"},
+     L"'MSG.dat' のコピーに失敗しました", ERROR_ACCESS_DENIED, L"SCR.ifx"},
 };
 
 class UpdateRunFailure : public UpdateRunTest, public testing::WithParamInterface<FailureCase> {};
@@ -265,7 +265,6 @@ TEST_P(UpdateRunFailure, LeavesTheInstallationAsItWas) {
     EXPECT_EQ(error->Message(), expected);
     EXPECT_EQ(error->SystemCode(), c.systemCode);
     Contents unchanged = kOldInstallation;
-    if (c.planted) unchanged[c.planted] = "<folder>";
     if (c.absent) unchanged.erase(c.absent);
     EXPECT_EQ(FolderContents(folders_.install), unchanged);
     for (const auto& [name, content] : FolderContents(folders_.source)) {

@@ -85,7 +85,8 @@ std::optional<DWORD> RunningUpdater::WaitForExit(std::chrono::milliseconds timeo
 
 std::optional<DWORD> RunningUpdater::WaitForExitWatching(std::wstring& shown, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (process_ && WaitForSingleObject(process_.get(), 1) == WAIT_TIMEOUT) {
+    // Often enough to see a window that stays up for a moment, seldom enough to leave the processor to the program.
+    while (process_ && WaitForSingleObject(process_.get(), 20) == WAIT_TIMEOUT) {
         for (const HWND window : TopLevelWindows()) {
             if (shown.empty() && IsWindowVisible(window)) shown = ClassOf(window);
         }

@@ -139,8 +139,25 @@ TEST_F(SlowMedium, FailureAtTheEndIsShownAndTheWindowIsBackAtRest) {
 
 namespace {
 
-// Another update holds the installation: the window says it waits, and closing it stops the wait at once.
-TEST_F(UpdaterWindow, WaitForAnotherUpdateIsShownAndClosingStopsIt) {
+const std::wstring kWaiting = L"別のアップデートが終わるのを待っています…";
+
+// The ways to stop a run that waits: closing the window, and Cancel.
+struct StopKeysCase {
+    const char* name;
+    const char* keys;
+};
+
+void PrintTo(const StopKeysCase& c, std::ostream* out) { *out << c.name; }
+
+const StopKeysCase kStopKeys[] = {
+    {"Closing", "alt+F4"},
+    {"Cancel", "Tab Return"},
+};
+
+class WaitForAnotherUpdate : public UpdaterWindow, public testing::WithParamInterface<StopKeysCase> {};
+
+// Another update holds the installation: the window says it waits, and stopping ends the wait at once.
+TEST_P(WaitForAnotherUpdate, IsShownAndStoppingEndsIt) {
     const UniqueKernelHandle otherRun(
         CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
     ASSERT_TRUE(otherRun);
@@ -150,13 +167,15 @@ TEST_F(UpdaterWindow, WaitForAnotherUpdateIsShownAndClosingStopsIt) {
     PressKeys("Return");
 
     const HWND label = ChildrenOfClass(form, L"Static").front();
-    EXPECT_TRUE(WaitUntil([&] { return WindowText(label) == L"別のアップデートが終わるのを待っています…"; }))
-        << testing::PrintToString(WindowText(label));
-    PressKeys("alt+F4");
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(label) == kWaiting; })) << testing::PrintToString(WindowText(label));
+    PressKeys(GetParam().keys);
 
     EXPECT_EQ(updater.WaitForExit(3s), 0u) << "the program did not end promptly";
     EXPECT_EQ(Installed(), kOldInstallation);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaitForAnotherUpdate, testing::ValuesIn(kStopKeys),
+                         [](const testing::TestParamInfo<StopKeysCase>& info) { return info.param.name; });
 
 }  // namespace
 
@@ -174,26 +193,22 @@ TEST_F(UpdaterWindow, UpdateIsGreyedWhileTheRunWorks) {
     PressKeys("Return");
 
     const HWND label = ChildrenOfClass(form, L"Static").front();
-    ASSERT_TRUE(WaitUntil([&] { return WindowText(label) == L"別のアップデートが終わるのを待っています…"; }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(label) == kWaiting; }));
     EXPECT_FALSE(IsWindowEnabled(update));
     EXPECT_EQ(FocusIn(form), form) << "the focus left the window or landed on a button";
     EXPECT_FALSE(DrawnAsDefault(update) || DrawnAsDefault(cancel));
     SaveScreenshot(L"update-greyed-while-waiting", form);
 
-    PressKeys("Return");
-    PressKeys("Escape");
-    Sleep(500);
-    EXPECT_FALSE(updater.WaitForExit(0ms)) << "Enter or Escape stopped the run";
-    EXPECT_EQ(WindowText(label), L"別のアップデートが終わるのを待っています…");
-
-    PressKeys("Tab");
+    // The program takes keys in order: once Tab has reached Cancel, Enter and Escape were taken before it.
+    PressKeys("Return Escape Tab");
     EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == cancel; })) << "Tab did not reach Cancel";
+    EXPECT_FALSE(updater.WaitForExit(0ms)) << "Enter or Escape stopped the run";
+    EXPECT_EQ(WindowText(label), kWaiting);
     EXPECT_TRUE(DrawnAsDefault(cancel));
-    PressKeys("Tab");
-    Sleep(200);
-    EXPECT_EQ(FocusIn(form), cancel) << "Tab moved the focus onto the greyed Update";
-    PressKeys("Return");
-    EXPECT_EQ(updater.WaitForExit(3s), 0u) << "Enter on Cancel did not stop the run";
+
+    // Enter stops the run only on Cancel: the second Tab left the focus there.
+    PressKeys("Tab Return");
+    EXPECT_EQ(updater.WaitForExit(3s), 0u) << "the focus left Cancel, or Enter on it did not stop the run";
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 
