@@ -156,6 +156,16 @@ const InterruptedRunCase kInterruptedRuns[] = {
     {"WhileRemovingTheOldContent",
      {{L"SCR.ifx", kNewScr}, {L"MSG.dat", kNewMsg}, {L"MSG.dat.~old", kOldMsg}},
      kNewInstallation},
+    // What a repair leaves when it is itself stopped part way: the next one must finish it the same way.
+    {"RepairStoppedAfterPuttingBackTheFirst",
+     {{L"SCR.ifx", kOldScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~old", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
+     kOldInstallation},
+    {"RepairStoppedAfterTakingAwayAnAddedFile",
+     {{L"SCR.ifx.~add", ""}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
+     {{L"MSG.dat", kOldMsg}}},
+    {"RepairStoppedBeforeRemovingTheStagedFiles",
+     {{L"SCR.ifx", kOldScr}, {L"MSG.dat", kOldMsg}, {L"MSG.dat.~new", kNewMsg}},
+     kOldInstallation},
 };
 
 class InterruptedRun : public UpdateRunTest, public testing::WithParamInterface<InterruptedRunCase> {};

@@ -57,6 +57,7 @@ struct CrashCase {
     const char* name;
     bool powerCut;
     bool noHardLinks;
+    bool freshInstallation = false;  // the product's folder holds neither file yet: the run adds both
 };
 
 void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
@@ -66,6 +67,8 @@ const CrashCase kCrashCases[] = {
     {"PowerCut", true, false},
     {"KilledWithoutHardLinks", false, true},
     {"PowerCutWithoutHardLinks", true, true},
+    {"KilledOnAFreshInstallation", false, false, true},
+    {"PowerCutOnAFreshInstallation", true, false, true},
 };
 
 class CrashPoint : public testing::TestWithParam<CrashCase> {
@@ -76,6 +79,16 @@ protected:
     }
 
     std::string Mode() const { return GetParam().noHardLinks ? " nolinks" : ""; }
+
+    // Empties the product's folder for a fresh installation.
+    void Prepare(const Installation& installation) const {
+        if (!GetParam().freshInstallation) return;
+        for (const auto& [name, content] : kOldInstallation)
+            EXPECT_TRUE(DeleteFileW((installation.folders().install + L"\\" + name).c_str()));
+    }
+
+    // Before the update: the old files, or none.
+    Contents Before() const { return GetParam().freshInstallation ? Contents() : kOldInstallation; }
 
     static DWORD RunSilently(const std::wstring& currentDirectory) {
         const RunningUpdater updater({currentDirectory, SW_SHOWNORMAL, {}, L"/silent"});
@@ -89,6 +102,7 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
     int operations = 0;
     {
         const Installation installation(DriveFolder(L"crash"));
+        Prepare(installation);
         drive_.Command("count" + Mode());
         ASSERT_EQ(RunSilently(installation.folders().source), 0u);
         operations = CrashPointDrive::State().count;
@@ -102,6 +116,7 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
     for (int point = 1; point <= operations; ++point) {
         SCOPED_TRACE("stopped at operation " + std::to_string(point) + " of " + std::to_string(operations));
         const Installation installation(DriveFolder(L"crash"));
+        Prepare(installation);
         const std::wstring install = installation.folders().install;
         drive_.Command("freeze " + std::to_string(point) + Mode());
         {
@@ -118,8 +133,8 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
         EXPECT_EQ(RunSilently(empty.Path()), static_cast<DWORD>(ERROR_FILE_NOT_FOUND))
             << "the next start, without update files";
         const Contents repaired = FolderContents(install);
-        EXPECT_TRUE(repaired == kOldInstallation || repaired == kNewInstallation)
-            << "neither both old nor both new: " << testing::PrintToString(repaired);
+        EXPECT_TRUE(repaired == Before() || repaired == kNewInstallation)
+            << "neither as before nor both new: " << testing::PrintToString(repaired);
 
         EXPECT_EQ(RunSilently(installation.folders().source), 0u) << "the run after it";
         EXPECT_EQ(FolderContents(install), kNewInstallation);

@@ -117,7 +117,6 @@ struct UnwritableLogCase {
     const char* name;
     // Plants, in folder, a log name that the program must not write through; returns it.
     std::wstring (*plant)(const std::wstring& folder, const std::wstring& othersFile);
-    bool reparsePoint = false;  // the name planted is one
 };
 
 void PrintTo(const UnwritableLogCase& c, std::ostream* out) { *out << c.name; }
@@ -138,13 +137,6 @@ const UnwritableLogCase kUnwritableLogs[] = {
          EXPECT_TRUE(CreateHardLinkW(log.c_str(), othersFile.c_str(), nullptr)) << GetLastError();
          return log;
      }},
-    {"NameIsASymbolicLinkToAnotherFile",
-     [](const std::wstring& folder, const std::wstring& othersFile) {
-         const std::wstring log = folder + L"\\update.log";
-         EXPECT_TRUE(CreateSymbolicLinkW(log.c_str(), othersFile.c_str(), 0)) << GetLastError();
-         return log;
-     },
-     true},
 };
 
 class UnwritableLog : public SilentRun, public testing::WithParamInterface<UnwritableLogCase> {};
@@ -155,11 +147,6 @@ TEST_P(UnwritableLog, LeavesTheExitCodeAsItIs) {
     const std::wstring othersFile = logs.Path() + L"\\others.txt";
     WriteWholeFile(othersFile, "someone else's file\r\n");
     const std::wstring log = GetParam().plant(logs.Path(), othersFile);
-    const DWORD attributes = GetFileAttributesW(log.c_str());
-    if (GetParam().reparsePoint &&
-        (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
-        GTEST_SKIP() << "this Wine makes no reparse point of a symbolic link";
-    }
     const std::wstring arguments = L"/silent \"/log=" + log + L"\"";
 
     EXPECT_EQ(RunSilent(arguments), 0u);

@@ -32,30 +32,22 @@ private:
 };
 
 struct ExpectedLayout {
+    int pixelsPerInch;
     SIZE client;
     RECT label;
     RECT update;
     RECT cancel;
 };
 
-// The design (394 x 100 client, controls at 96 pixels per inch for a 12-pixel "0") scaled by the
-// height "0" really has in the window's font on a screen of pixelsPerInch.
-ExpectedLayout ExpectedLayoutAt(int pixelsPerInch) {
-    const UniqueGdiObject font(CreateFontW(MulDiv(-12, pixelsPerInch, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                           SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                           DEFAULT_PITCH, L"ＭＳ Ｐゴシック"));
-    const WindowDC screen(nullptr);
-    const SelectedObject selected(screen.get(), font.get());
-    SIZE zero{};
-    SIZE label{};
-    GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
-    GetTextExtentPoint32W(screen.get(), kLabel.c_str(), static_cast<int>(kLabel.size()), &label);
-    const auto scale = [&](int value) { return MulDiv(value, zero.cy, 12); };
-    return {{scale(394), scale(100)},
-            {scale(16), scale(24), scale(16) + label.cx, scale(24) + label.cy},
-            {scale(208), scale(56), scale(208 + 75), scale(56 + 25)},
-            {scale(296), scale(56), scale(296 + 75), scale(56 + 25)}};
-}
+void PrintTo(const ExpectedLayout& c, std::ostream* out) { *out << c.pixelsPerInch << " dpi"; }
+
+// The design (a 394 x 100 client; the label at 16,24; buttons of 75 x 25 at 208,56 and 296,56; for a 12-pixel
+// "0") scaled by the height "0" has in the window's font (IPA P Gothic, which the test prefix puts in place of
+// ＭＳ Ｐゴシック): 13 pixels at 96 pixels per inch, 20 at 144. The label is as large as its text.
+const ExpectedLayout kLayouts[] = {
+    {96, {427, 108}, {17, 26, 358, 39}, {225, 61, 307, 88}, {321, 61, 402, 88}},
+    {144, {657, 167}, {27, 40, 541, 60}, {347, 93, 472, 135}, {493, 93, 618, 135}},
+};
 
 void ExpectRect(const RECT& actual, const RECT& expected, const char* what) {
     EXPECT_TRUE(EqualRect(&actual, &expected))
@@ -74,10 +66,11 @@ void ExpectTexts(HWND form) {
     EXPECT_EQ(WindowText(cancel), L"中止");
 }
 
-class UpdaterLayout : public UpdaterWindow, public testing::WithParamInterface<int> {};
+class UpdaterLayout : public UpdaterWindow, public testing::WithParamInterface<ExpectedLayout> {};
 
 TEST_P(UpdaterLayout, MatchesTheDesignScaledToTheFont) {
-    const int pixelsPerInch = GetParam();
+    const ExpectedLayout& expected = GetParam();
+    const int pixelsPerInch = expected.pixelsPerInch;
     const ScreenDensity density(pixelsPerInch);
     const RunningUpdater updater(Options());
     const HWND form = WaitForReadyForm(updater);
@@ -85,7 +78,6 @@ TEST_P(UpdaterLayout, MatchesTheDesignScaledToTheFont) {
     SaveScreenshot(L"window-" + std::to_wstring(pixelsPerInch) + L"dpi", form);
 
     ExpectTexts(form);
-    const ExpectedLayout expected = ExpectedLayoutAt(pixelsPerInch);
     RECT client{};
     GetClientRect(form, &client);
     EXPECT_EQ(client.right, expected.client.cx);
@@ -115,8 +107,10 @@ TEST_P(UpdaterLayout, MatchesTheDesignScaledToTheFont) {
     EXPECT_EQ(updater.WaitForExit(300ms), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Densities, UpdaterLayout, testing::Values(96, 144),
-                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "dpi"; });
+INSTANTIATE_TEST_SUITE_P(Densities, UpdaterLayout, testing::ValuesIn(kLayouts),
+                         [](const testing::TestParamInfo<ExpectedLayout>& info) {
+                             return std::to_string(info.param.pixelsPerInch) + "dpi";
+                         });
 
 // Run by CTest under LANG=C.UTF-8: the program inherits code page 1252 from this process.
 TEST_F(UpdaterWindow, UnderCodePage1252ShowsTheTextsAndFindsTheKey) {
