@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The kits the kit tests start, made by the release's own script from the update.exe of a build folder, in
 # BUILD/kits: update-kit.exe, carrying SCR.ifx deflated and MSG.dat as it is; the same made again, which must be
-# byte for byte the same; one whose SCR.ifx is empty; a signed copy, which osslsigncode must accept; copies whose table is otherwise but
-# sound (its entries in the other order; the format's first version); and damaged copies: one byte flipped in
-# each carried file, copies cut short inside each file and inside the table, and tables that disagree with
-# what they describe.
+# byte for byte the same; one whose SCR.ifx is empty; a signed copy, which osslsigncode must accept; copies whose
+# table is otherwise but sound (its entries in the other order; the format's first version); and damaged copies:
+# one byte flipped in each carried file, copies cut short inside each file and inside the table, and tables that
+# disagree with what they describe.
 # Usage: make_test_kits.sh PROJECT_FOLDER BUILD_FOLDER
 set -euo pipefail
 project="$1"
@@ -27,13 +27,13 @@ PYTHON
 
 "$kit_script" make "$2/update.exe" "$kits/files" "$kits/update-kit.exe"
 "$kit_script" make "$2/update.exe" "$kits/files" "$kits/made-again.exe"
+cmp "$kits/update-kit.exe" "$kits/made-again.exe" || { echo "the same program and files gave other bytes" >&2; exit 1; }
+echo "ok: made twice, byte for byte the same"
 # An update file of no bytes.
 mkdir "$kits/empty-files"
 cp "$kits/files/MSG.dat" "$kits/empty-files/"
 : >"$kits/empty-files/SCR.ifx"
 "$kit_script" make "$2/update.exe" "$kits/empty-files" "$kits/empty-SCR.ifx.exe"
-cmp "$kits/update-kit.exe" "$kits/made-again.exe" || { echo "the same program and files gave other bytes" >&2; exit 1; }
-echo "ok: made twice, byte for byte the same"
 
 declare -A offset size method
 while read -r name at stored _ how _; do

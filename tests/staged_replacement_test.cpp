@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -233,6 +234,26 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
     ReplacementSeams stopBetweenReplacements;
     stopBetweenReplacements.betweenReplacements = [&] { EXPECT_FALSE(lateSwitch.RequestStop()); };
     InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", replacing, stopBetweenReplacements);
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+// MSG.dat is held until a moment after the run has come to replace it, well within the run's wait.
+TEST_F(StagedReplacementTest, WaitsForATargetInUseForAMoment) {
+    UniqueFile held = HoldExclusively(folders_.install + L"\\MSG.dat");
+    const UniqueKernelHandle replacingMsg(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread release([&] {
+        EXPECT_EQ(WaitForSingleObject(replacingMsg.get(), 30000), WAIT_OBJECT_0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        held = UniqueFile();
+    });
+    ReplacementSeams seams;
+    seams.betweenReplacements = [&] { SetEvent(replacingMsg.get()); };
+
+    const auto error = Replace(folders_, seams);
+    SetEvent(replacingMsg.get());  // whatever happened, the holder lets go
+    release.join();
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 

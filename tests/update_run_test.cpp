@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <thread>
-
 #include "common/app_error.h"
 #include "common/handles.h"
 #include "common/system_message.h"
@@ -62,31 +59,6 @@ TEST_F(UpdateRunTest, AcceptsTrailingSeparatorInPath) {
     ProductKey::SetPath(folders_.install + L"\\");
 
     ASSERT_FALSE(Run());
-    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
-}
-
-// MSG.dat is held until a moment after the run has come to replace it, well within the run's wait.
-TEST_F(UpdateRunTest, WaitsForATargetInUseForAMoment) {
-    UniqueFile held = HoldExclusively(folders_.install + L"\\MSG.dat");
-    const UniqueKernelHandle replacingMsg(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    std::thread release([&] {
-        EXPECT_EQ(WaitForSingleObject(replacingMsg.get(), 30000), WAIT_OBJECT_0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        held = UniqueFile();
-    });
-    ReplacementSeams seams;
-    seams.betweenReplacements = [&] { SetEvent(replacingMsg.get()); };
-
-    std::optional<AppError> error;
-    try {
-        InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", {}, seams);
-    } catch (const AppError& e) {
-        error = e;
-    }
-    SetEvent(replacingMsg.get());  // whatever happened, the holder lets go
-    release.join();
-
-    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 

@@ -187,10 +187,10 @@ class VerifyFailureKit : public UpdateKit, public testing::WithParamInterface<Ve
 
 TEST_P(VerifyFailureKit, EndsWithItsCode) {
     GetParam().arrange();
-    LaunchOptions options = Options();
-    options.arguments = L"/verify";
-    EXPECT_EQ(RunWithoutWindow(GetParam().kit ? AloneInAFolder(GetParam().kit, L"/verify") : options),
-              GetParam().exitCode);
+    LaunchOptions verify = Options();
+    verify.arguments = L"/verify";
+    if (GetParam().kit) verify = AloneInAFolder(GetParam().kit, L"/verify");
+    EXPECT_EQ(RunWithoutWindow(verify), GetParam().exitCode);
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 
