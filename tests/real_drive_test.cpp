@@ -10,6 +10,8 @@
 #include "common/system_message.h"
 #include "installation.h"
 #include "replacement_process.h"
+#include "test_kit.h"
+#include "update/carried_update.h"
 #include "update/update_run.h"
 
 namespace {
@@ -97,11 +99,12 @@ INSTANTIATE_TEST_SUITE_P(OnRealDrives, FileSystem, testing::Values(L"fat32", L"e
                              return std::string(kind.begin(), kind.end());  // ASCII
                          });
 
-// Drives that refuse the update: the message names the file and the system's reason, and the installation is
-// left byte for byte as it was.
+// Drives that refuse the update, from a folder or from a kit: the message names the file and the system's reason,
+// and the installation is left byte for byte as it was.
 struct RefusingDriveCase {
     const char* name;
     const wchar_t* kind;
+    bool fromKit;
     const wchar_t* failingFile;
     DWORD systemCode;
 };
@@ -110,9 +113,10 @@ void PrintTo(const RefusingDriveCase& c, std::ostream* out) { *out << c.name; }
 
 const RefusingDriveCase kRefusingDrives[] = {
     // 1 MiB of room: the first new file fits, the second does not.
-    {"Full", L"full", L"MSG.dat", ERROR_DISK_FULL},
+    {"Full", L"full", false, L"MSG.dat", ERROR_DISK_FULL},
+    {"FullFromAKit", L"full", true, L"MSG.dat", ERROR_DISK_FULL},
     // Holds its installation in readonly\install (tests/drives.sh).
-    {"ReadOnly", L"readonly", L"SCR.ifx", ERROR_ACCESS_DENIED},
+    {"ReadOnly", L"readonly", false, L"SCR.ifx", ERROR_ACCESS_DENIED},
 };
 
 class RefusingDrive : public testing::TestWithParam<RefusingDriveCase> {};
@@ -125,13 +129,27 @@ TEST_P(RefusingDrive, LeavesTheInstallationAsItWas) {
     Installation installation(readOnly ? std::wstring() : DriveFolder(c.kind));
     const std::wstring install = readOnly ? DriveFolder(c.kind) + L"\\install" : installation.folders().install;
     ProductKey::SetPath(install);
-    WriteWholeFile(installation.folders().source + L"\\MSG.dat", std::string(2 * 1024 * 1024, 'n'));
+    const std::string largeMsg(2 * 1024 * 1024, 'n');
+    WriteWholeFile(installation.folders().source + L"\\MSG.dat", largeMsg);
     const Contents before = FolderContents(install);
 
-    const auto error = RunFrom(installation.folders().source);
+    std::optional<AppError> error;
+    if (c.fromKit) {
+        const ScratchFolder download;
+        const std::wstring kit = download.Path() + L"\\update-kit.exe";
+        KitCarrying("kit SCR", largeMsg).WriteTo(kit);
+        try {
+            InstallUpdate(CarriedSource(kit).value(), install + L"\\");
+        } catch (const AppError& e) {
+            error = e;
+        }
+    } else {
+        error = RunFrom(installation.folders().source);
+    }
 
     ASSERT_TRUE(error) << "the run reported success";
     EXPECT_EQ(error->Message(), CopyFailure(c.failingFile, c.systemCode));
+    EXPECT_EQ(error->SystemCode(), c.systemCode);
     EXPECT_EQ(FolderContents(install), before);
 }
 

@@ -14,6 +14,8 @@
 #include "common/system_message.h"
 #include "installation.h"
 #include "replacement_process.h"
+#include "test_kit.h"
+#include "update/carried_update.h"
 #include "update/update_run.h"
 
 namespace {
@@ -207,11 +209,10 @@ TEST_P(ForeignFailure, LeavesBothFilesOld) {
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignFailure, testing::ValuesIn(kForeignFailures),
                          [](const testing::TestParamInfo<ForeignFailureCase>& info) { return info.param.name; });
 
-// Stopped while it copies, a run leaves the installation as it was, whichever file it was copying; once it
-// replaces, it cannot be stopped.
+// Stopped while it copies, a run leaves the installation as it was, whichever file it was copying, and whether it
+// copies from a folder or from a kit; once it replaces, it cannot be stopped.
 TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
-    for (const int stopAtPart : {1, 2}) {  // each file is one part: the first, or the second once the first is whole
-        SCOPED_TRACE("stopped after part " + std::to_string(stopAtPart));
+    const auto stopAfterPart = [&](const UpdateSource& source, int stopAtPart) {
         StopSwitch stopSwitch;
         UpdateSteps stopWhileCopying;
         stopWhileCopying.stopSwitch = &stopSwitch;
@@ -222,10 +223,23 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
             }
         };
         try {
-            InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", stopWhileCopying);
+            InstallUpdate(source, folders_.install + L"\\", stopWhileCopying);
             ADD_FAILURE() << "the run was not stopped";
         } catch (const EUpdateStopped&) {}
         EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+    };
+    for (const int stopAtPart : {1, 2}) {  // each file is one part: the first, or the second once the first is whole
+        SCOPED_TRACE("stopped after part " + std::to_string(stopAtPart));
+        stopAfterPart(FolderSource(folders_.source + L"\\"), stopAtPart);
+    }
+    {
+        SCOPED_TRACE("a kit, stopped after the first chunk of SCR.ifx, of several");
+        const ScratchFolder download;
+        const std::wstring kit = download.Path() + L"\\update-kit.exe";
+        KitCarrying(std::string(1024 * 1024, 's'), "kit MSG").WriteTo(kit);
+        const std::optional<UpdateSource> carried = CarriedSource(kit);
+        ASSERT_TRUE(carried);
+        stopAfterPart(*carried, 1);
     }
 
     StopSwitch lateSwitch;

@@ -1,12 +1,3 @@
-// The update files a program carries: appended after its image (before an Authenticode signature, which then
-// covers them), as a header, a table of the files and their contents:
-//   header  "UPDKIT\r\n", format version (uint32, 1 or 2), number of files (uint32), length of all of it (uint64)
-//   table   per file, in any order, each name once:
-//           version 2: name (16 bytes, ASCII, NUL-padded), offset from the header (uint64), stored size (uint64),
-//                      installed size (uint64), method (uint32: 0 as it is, 8 a zlib stream), zero (uint32), SHA-256
-//           version 1: name, offset, size (uint64 each, as above), SHA-256; every file as it is
-//   then    the files' contents, and zeros up to a multiple of 8 bytes
-// The SHA-256 is of the installed bytes. All numbers little-endian. scripts/lib/kit.py writes it.
 #include "update/carried_update.h"
 
 #include <windows.h>
@@ -16,39 +7,14 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "update/kit_format.h"
 #include "update/messages.h"
 
 namespace {
 
-constexpr char kMagic[8] = {'U', 'P', 'D', 'K', 'I', 'T', '\r', '\n'};
-constexpr uint32_t kStored = 0;
-constexpr uint32_t kDeflated = 8;
 constexpr size_t kFileCount = std::size(kUpdateFileNames);
-
-#pragma pack(push, 1)
-struct KitHeader {
-    char magic[8];
-    uint32_t version;
-    uint32_t fileCount;
-    uint64_t length;
-};
-struct KitEntryVersion1 {
-    char name[16];
-    uint64_t offset;
-    uint64_t size;
-    Sha256Digest sha256;
-};
-struct KitEntry {
-    char name[16];
-    uint64_t offset;
-    uint64_t storedSize;
-    uint64_t size;
-    uint32_t method;
-    uint32_t zero;
-    Sha256Digest sha256;
-};
-#pragma pack(pop)
-static_assert(sizeof(KitHeader) == 24 && sizeof(KitEntryVersion1) == 64 && sizeof(KitEntry) == 80);
+// Authenticode places the signature at a multiple of 8 bytes, after zeros where the file did not end on one.
+constexpr uint64_t kSignatureAlignment = 8;
 
 // Reads exactly size bytes at offset; false when the file ends before.
 bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
@@ -64,6 +30,7 @@ bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
 struct Extent {
     uint64_t imageEnd = 0;
     uint64_t appendedEnd = 0;
+    bool signedFile = false;
 };
 
 std::optional<Extent> ProgramExtent(HANDLE file) {
@@ -101,8 +68,18 @@ std::optional<Extent> ProgramExtent(HANDLE file) {
     // The signature's directory entry holds a file offset, not an address.
     if (security.VirtualAddress != 0 && security.Size != 0) {
         extent.appendedEnd = std::min<uint64_t>(extent.appendedEnd, security.VirtualAddress);
+        extent.signedFile = true;
     }
     return extent;
+}
+
+// Whether what follows from on is no more than the zeros a signing tool puts before the signature.
+bool IsSignaturePadding(HANDLE file, const Extent& extent, uint64_t from) {
+    if (from == extent.appendedEnd) return true;
+    if (!extent.signedFile || extent.appendedEnd - from >= kSignatureAlignment) return false;
+    char bytes[kSignatureAlignment] = {};
+    const auto count = static_cast<DWORD>(extent.appendedEnd - from);
+    return ReadAt(file, from, bytes, count) && std::all_of(bytes, bytes + count, [](char b) { return b == 0; });
 }
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
@@ -122,21 +99,39 @@ std::optional<std::vector<KitEntry>> ReadTable(HANDLE file, uint64_t tableAt, ui
         std::memcpy(entries[i].name, older[i].name, sizeof(older[i].name));
         entries[i].offset = older[i].offset;
         entries[i].storedSize = entries[i].size = older[i].size;
-        entries[i].method = kStored;
+        entries[i].method = kKitStored;
         entries[i].zero = 0;
         entries[i].sha256 = older[i].sha256;
     }
     return entries;
 }
 
-// Which update file an entry names; nothing for any other name.
+// Which update file an entry names, its name padded with NULs; nothing for any other name.
 std::optional<size_t> UpdateFileIndex(const KitEntry& entry) {
-    const std::string name(entry.name, strnlen(entry.name, sizeof(entry.name)));
     for (size_t i = 0; i < kFileCount; ++i) {
-        const std::wstring expected = kUpdateFileNames[i];
-        if (name == std::string(expected.begin(), expected.end())) return i;
+        char expected[sizeof(entry.name)] = {};
+        for (size_t c = 0; kUpdateFileNames[i][c] != L'\0'; ++c)
+            expected[c] = static_cast<char>(kUpdateFileNames[i][c]);
+        if (std::memcmp(entry.name, expected, sizeof(expected)) == 0) return i;
     }
     return std::nullopt;
+}
+
+// Whether an entry's numbers describe content that lies within the kit, after its table, and that its method can
+// carry. Compared by subtraction, so that no sum of hostile numbers wraps.
+bool IsCarriable(const KitEntry& entry, uint64_t tableEnd, uint64_t kitLength) {
+    if (entry.offset < tableEnd || entry.offset > kitLength || entry.storedSize > kitLength - entry.offset ||
+        entry.zero != 0) {
+        return false;
+    }
+    switch (entry.method) {
+    case kKitStored:
+        return entry.storedSize == entry.size;
+    case kKitDeflated:
+        return entry.size / kDeflateMostRatio <= entry.storedSize;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -146,23 +141,24 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;
     const std::optional<Extent> extent = ProgramExtent(file.get());
-    if (!extent) return std::nullopt;
+    // A program that carries nothing ends with its image, or with the zeros before its signature.
+    if (!extent || extent->appendedEnd <= extent->imageEnd || IsSignaturePadding(file.get(), *extent, extent->imageEnd))
+        return std::nullopt;
 
-    char magic[sizeof(kMagic)] = {};
-    if (!ReadAt(file.get(), extent->imageEnd, magic, sizeof(magic)) ||
-        std::memcmp(magic, kMagic, sizeof(kMagic)) != 0) {
-        return std::nullopt;  // a program that carries nothing
-    }
-    const uint64_t available = extent->appendedEnd > extent->imageEnd ? extent->appendedEnd - extent->imageEnd : 0;
+    // Anything else there is a kit, whole and of a version this program reads, or damage.
     const std::wstring programName = FileNameOf(path);
+    const uint64_t appended = extent->appendedEnd - extent->imageEnd;
     KitHeader header{};
-    if (!ReadAt(file.get(), extent->imageEnd, &header, sizeof(header)) || header.fileCount != kFileCount) {
+    if (!ReadAt(file.get(), extent->imageEnd, &header, sizeof(header)) ||
+        std::memcmp(header.magic, kKitMagic, sizeof(kKitMagic)) != 0 || header.fileCount != kFileCount) {
         throw UpdateDamaged(programName);
     }
+    // What the file holds of the kit: a kit cut short in a file's content names that file.
+    const uint64_t held = std::min(header.length, appended);
     const uint64_t tableEnd =
         sizeof(header) + kFileCount * (header.version == 1 ? sizeof(KitEntryVersion1) : sizeof(KitEntry));
     const std::optional<std::vector<KitEntry>> entries =
-        tableEnd > available ? std::nullopt : ReadTable(file.get(), extent->imageEnd + sizeof(header), header.version);
+        tableEnd > held ? std::nullopt : ReadTable(file.get(), extent->imageEnd + sizeof(header), header.version);
     if (!entries) throw UpdateDamaged(programName);
 
     // In the order the files are installed, whatever order the table lists them in.
@@ -171,18 +167,14 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
         const std::optional<size_t> index = UpdateFileIndex(entry);
         if (!index || found[*index]) throw UpdateDamaged(programName);  // another file, or one named twice
         const std::wstring name = kUpdateFileNames[*index];
-        // Within the kit and the file, after the table, without overflowing on the way; stored as the table says.
-        const bool deflated = entry.method == kDeflated;
-        if (entry.offset < tableEnd || entry.offset > header.length ||
-            entry.storedSize > header.length - entry.offset || entry.offset > available ||
-            entry.storedSize > available - entry.offset ||
-            (!deflated && (entry.method != kStored || entry.storedSize != entry.size))) {
-            throw UpdateDamaged(name);
-        }
-        found[*index] = UpdateFile{
-            name, path,
-            CarriedContent{extent->imageEnd + entry.offset, entry.storedSize, entry.size, deflated, entry.sha256}};
+        if (!IsCarriable(entry, tableEnd, held)) throw UpdateDamaged(name);
+        found[*index] = UpdateFile{name, path,
+                                   CarriedContent{extent->imageEnd + entry.offset, entry.storedSize, entry.size,
+                                                  entry.method == kKitDeflated, entry.sha256}};
     }
+    // The kit ends where its header says, where the image's appendix ends.
+    if (header.length > appended || !IsSignaturePadding(file.get(), *extent, extent->imageEnd + header.length))
+        throw UpdateDamaged(programName);
     UpdateSource source{path, {}};
     for (std::optional<UpdateFile>& each : found) source.files.push_back(*std::move(each));
     return source;

@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdint>
 
 #include "update/messages.h"
 #include "update/sha256.h"
@@ -13,31 +12,15 @@ namespace {
 // Large enough that the copy costs what the disk costs; small enough that memory stays flat and that, from a
 // slow medium, progress moves and a stop is noticed within a fraction of a second.
 constexpr DWORD kChunkBytes = 256 * 1024;
-// Enough that reading, checking and writing each have one in hand and one is free.
-constexpr size_t kChunks = 4;
 
-// Reads up to wanted bytes of the source into chunk, after what it holds; 0 at the source's end.
-DWORD ReadInto(HANDLE source, const UpdateFile& file, Chunk& chunk, uint64_t wanted) {
-    const auto room = static_cast<DWORD>(std::min<uint64_t>(kChunkBytes - chunk.size, wanted));
+// At most room bytes, and at most left.
+DWORD Within(DWORD room, uint64_t left) { return static_cast<DWORD>(std::min<uint64_t>(room, left)); }
+
+// Reads up to room bytes of the source into buffer; 0 at the source's end.
+DWORD ReadInto(HANDLE source, const UpdateFile& file, char* buffer, DWORD room) {
     DWORD read = 0;
-    if (!ReadFile(source, chunk.bytes.get() + chunk.size, room, &read, nullptr))
-        throw FileFailure(file.name, GetLastError());
+    if (!ReadFile(source, buffer, room, &read, nullptr)) throw FileFailure(file.name, GetLastError());
     return read;
-}
-
-// The content as the source holds it: a folder's file to its end, or the stretch of the program that carries it.
-void ReadAsItIs(HANDLE source, const UpdateFile& file, ChunkQueue& empty, ChunkQueue& out) {
-    uint64_t remaining = file.carried ? file.carried->storedSize : UINT64_MAX;
-    while (remaining > 0) {
-        std::optional<Chunk> chunk = empty.Pop();
-        if (!chunk) return;
-        chunk->size = 0;
-        chunk->size = ReadInto(source, file, *chunk, remaining);
-        if (chunk->size == 0) break;
-        remaining -= chunk->size;
-        if (!out.Push(*std::move(chunk))) return;
-    }
-    if (file.carried && remaining != 0) throw UpdateDamaged(file.name);  // the program was cut short
 }
 
 // A zlib stream being inflated; ended however the reading ends.
@@ -51,89 +34,42 @@ public:
     Inflation& operator=(const Inflation&) = delete;
 
     z_stream* operator->() { return &stream_; }
+    z_stream* get() { return &stream_; }
 
 private:
     z_stream stream_{};
 };
 
-// The content the program carries deflated, inflated. Never more than the table's size comes out, whatever the
-// stream says: a stream that is corrupt, ends early, would inflate past that size or leaves stored bytes unread
-// is damaged.
-void ReadInflated(HANDLE source, const UpdateFile& file, ChunkQueue& empty, ChunkQueue& out) {
-    const CarriedContent& carried = *file.carried;
-    Inflation inflation(file.name);
-    Chunk input{std::make_unique_for_overwrite<char[]>(kChunkBytes), 0};
-    uint64_t storedLeft = carried.storedSize;
-    uint64_t sizeLeft = carried.size;
-    std::optional<Chunk> output = empty.Pop();
-    if (!output) return;
-    output->size = 0;
-    for (int result = Z_OK; result != Z_STREAM_END;) {
-        if (inflation->avail_in == 0) {
-            if (storedLeft == 0) throw UpdateDamaged(file.name);
-            input.size = 0;
-            input.size = ReadInto(source, file, input, storedLeft);
-            if (input.size == 0) throw UpdateDamaged(file.name);  // the program was cut short
-            storedLeft -= input.size;
-            inflation->next_in = reinterpret_cast<Bytef*>(input.bytes.get());
-            inflation->avail_in = input.size;
-        }
-        // One byte of room past the table's size, so that a stream that goes on past it is caught.
-        const auto room = static_cast<uInt>(std::min<uint64_t>(kChunkBytes - output->size, sizeLeft + 1));
-        inflation->next_out = reinterpret_cast<Bytef*>(output->bytes.get() + output->size);
-        inflation->avail_out = room;
-        result = inflate(inflation.operator->(), Z_NO_FLUSH);
-        if (result == Z_MEM_ERROR) throw FileFailure(file.name, ERROR_NOT_ENOUGH_MEMORY);
-        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) throw UpdateDamaged(file.name);
-        const uInt produced = room - inflation->avail_out;
-        if (produced > sizeLeft) throw UpdateDamaged(file.name);
-        sizeLeft -= produced;
-        output->size += produced;
-        if (output->size == kChunkBytes) {
-            if (!out.Push(*std::move(output))) return;
-            if (!(output = empty.Pop())) return;
-            output->size = 0;
-        }
-    }
-    if (sizeLeft != 0 || storedLeft != 0 || inflation->avail_in != 0) throw UpdateDamaged(file.name);
-    if (output->size > 0) out.Push(*std::move(output));
-}
-
-// Passes the content on, hashing it; at its end, it must be exactly what the program's table says.
-void Check(const UpdateFile& file, ChunkQueue& in, ChunkQueue& out) {
-    Sha256 hash;
-    uint64_t size = 0;
-    while (std::optional<Chunk> chunk = in.Pop()) {
-        hash.Add(chunk->bytes.get(), chunk->size);
-        size += chunk->size;
-        if (!out.Push(*std::move(chunk))) return;
-    }
-    if (in.Cancelled()) return;
-    if (size != file.carried->size || hash.Finish() != file.carried->sha256) throw UpdateDamaged(file.name);
-}
-
 }  // namespace
 
-ContentStream::ContentStream(HANDLE source, const UpdateFile& file, WorkerThread& reader, WorkerThread& checker)
-    : free_(kChunks), read_(kChunks), checked_(kChunks), reader_(reader), checker_(checker) {
-    for (size_t i = 0; i < kChunks; ++i) free_.Push({std::make_unique_for_overwrite<char[]>(kChunkBytes), 0});
-    // A folder's file goes straight on to the writing; what the program carries is checked on the way.
-    ChunkQueue& readOut = file.carried ? read_ : checked_;
+// Holds the stream's lock for a scope. The system's slim lock and condition variable: under Wine they wait
+// without a round trip to its server, which the C runtime's threads library makes for every wait.
+class ContentStream::Lock {
+public:
+    explicit Lock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~Lock() { ReleaseSRWLockExclusive(&lock_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+    void Wait(CONDITION_VARIABLE& changed) { SleepConditionVariableSRW(&changed, &lock_, INFINITE, 0); }
+
+private:
+    SRWLOCK& lock_;
+};
+
+ContentStream::ContentStream(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch, WorkerThread& reader,
+                             WorkerThread& checker, std::function<void()> failing)
+    : reader_(reader), checker_(checker), failing_(std::move(failing)) {
+    for (Chunk& chunk : ring_) chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     try {
-        Start(reader_, [this, source, &file, &readOut] {
+        Start(reader_, [this, source, &file, stopSwitch] {
             if (file.carried && file.carried->deflated) {
-                ReadInflated(source, file, free_, readOut);
+                ReadInflated(source, file, stopSwitch);
             } else {
-                ReadAsItIs(source, file, free_, readOut);
+                ReadAsItIs(source, file, stopSwitch);
             }
-            readOut.Close();
         });
-        if (file.carried) {
-            Start(checker_, [this, &file] {
-                Check(file, read_, checked_);
-                checked_.Close();
-            });
-        }
+        if (file.carried) Start(checker_, [this, &file] { Check(file); });
     } catch (...) {
         Stop();  // a job that could not start: the one already running must not outlive this
         throw;
@@ -143,41 +79,164 @@ ContentStream::ContentStream(HANDLE source, const UpdateFile& file, WorkerThread
 ContentStream::~ContentStream() { Stop(); }
 
 void ContentStream::Stop() {
-    free_.Cancel();
-    read_.Cancel();
-    checked_.Cancel();
+    End(Outcome::kAbandoned);
     reader_.Wait();
     checker_.Wait();
 }
 
 const Chunk* ContentStream::Next() {
-    if (written_) free_.Push(*std::move(written_));
-    written_ = checked_.Pop();
-    if (written_) return &*written_;
-    if (checked_.Cancelled()) {
-        const std::lock_guard lock(errorMutex_);
-        if (error_) std::rethrow_exception(error_);
+    Lock lock(lock_);
+    if (handedOut_) {
+        ++written_;
+        handedOut_ = false;
+        WakeAllConditionVariable(&changed_);
     }
-    return nullptr;
+    while (outcome_ == Outcome::kRunning && written_ == checked_) lock.Wait(changed_);
+    // A failure wins over whatever is still to write.
+    if (outcome_ == Outcome::kFailed) std::rethrow_exception(error_);
+    if (written_ == checked_) return nullptr;  // whole
+    handedOut_ = true;
+    return &ring_[written_ % kChunks];
 }
 
-template <typename Step>
-void ContentStream::Start(WorkerThread& worker, Step step) {
-    worker.Run([this, step] {
+template <typename Job>
+void ContentStream::Start(WorkerThread& worker, Job job) {
+    worker.Run([this, job] {
         try {
-            step();
+            job();
         } catch (...) {
-            Fail(std::current_exception());
+            if (failing_) failing_();
+            End(Outcome::kFailed, std::current_exception());
         }
     });
 }
 
-void ContentStream::Fail(std::exception_ptr error) {
-    {
-        const std::lock_guard lock(errorMutex_);
-        if (!error_) error_ = error;
+void ContentStream::End(Outcome outcome, std::exception_ptr error) {
+    const Lock lock(lock_);
+    if (outcome_ != Outcome::kRunning) return;
+    outcome_ = outcome;
+    error_ = error;
+    WakeAllConditionVariable(&changed_);
+}
+
+Chunk* ContentStream::RoomToRead(const StopSwitch* stopSwitch) {
+    Lock lock(lock_);
+    for (;;) {
+        if (outcome_ != Outcome::kRunning) return nullptr;
+        if (stopSwitch && stopSwitch->StopRequested()) throw UpdateStopped();
+        // The writer's chunk, and those still to check or write, are not free.
+        if (read_ - written_ < kChunks) return &ring_[read_ % kChunks];
+        lock.Wait(changed_);
     }
-    free_.Cancel();
-    read_.Cancel();
-    checked_.Cancel();
+}
+
+bool ContentStream::StillRunning(const StopSwitch* stopSwitch) {
+    const Lock lock(lock_);
+    if (outcome_ != Outcome::kRunning) return false;
+    if (stopSwitch && stopSwitch->StopRequested()) throw UpdateStopped();
+    return true;
+}
+
+void ContentStream::ChunkRead(bool passedOn) {
+    const Lock lock(lock_);
+    ++read_;
+    if (passedOn) ++checked_;
+    WakeAllConditionVariable(&changed_);
+}
+
+void ContentStream::ReadingEnded(bool whole) {
+    {
+        const Lock lock(lock_);
+        readingEnded_ = true;
+        WakeAllConditionVariable(&changed_);
+    }
+    if (whole) End(Outcome::kWhole);
+}
+
+const Chunk* ContentStream::ChunkToCheck() {
+    Lock lock(lock_);
+    for (;;) {
+        if (outcome_ != Outcome::kRunning) return nullptr;
+        if (checked_ < read_) return &ring_[checked_ % kChunks];
+        if (readingEnded_) return nullptr;
+        lock.Wait(changed_);
+    }
+}
+
+void ContentStream::ChunkChecked() {
+    const Lock lock(lock_);
+    ++checked_;
+    WakeAllConditionVariable(&changed_);
+}
+
+// The content as the source holds it: a folder's file to its end, or the stretch of the program that carries it.
+void ContentStream::ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch) {
+    uint64_t left = file.carried ? file.carried->storedSize : UINT64_MAX;
+    while (left > 0) {
+        Chunk* chunk = RoomToRead(stopSwitch);
+        if (!chunk) return;
+        chunk->size = ReadInto(source, file, chunk->bytes.get(), Within(kChunkBytes, left));
+        if (chunk->size == 0) break;
+        left -= chunk->size;
+        ChunkRead(!file.carried);
+    }
+    if (file.carried && left != 0) throw UpdateDamaged(file.name);  // the program was cut short
+    ReadingEnded(!file.carried);
+}
+
+// The content the program carries deflated, inflated. Never more than the table's size comes out, whatever the
+// stream says: a stream that is corrupt, ends early, would inflate past that size, stops making progress or
+// leaves stored bytes unread is damaged.
+void ContentStream::ReadInflated(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch) {
+    const CarriedContent& carried = *file.carried;
+    Inflation inflation(file.name);
+    const auto input = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    uint64_t storedLeft = carried.storedSize;
+    uint64_t sizeLeft = carried.size;
+    Chunk* output = nullptr;
+    for (int result = Z_OK; result != Z_STREAM_END;) {
+        if (output ? !StillRunning(stopSwitch) : !(output = RoomToRead(stopSwitch))) return;
+        if (inflation->avail_in == 0) {
+            if (storedLeft == 0) throw UpdateDamaged(file.name);
+            const DWORD read = ReadInto(source, file, input.get(), Within(kChunkBytes, storedLeft));
+            if (read == 0) throw UpdateDamaged(file.name);  // the program was cut short
+            storedLeft -= read;
+            inflation->next_in = reinterpret_cast<Bytef*>(input.get());
+            inflation->avail_in = read;
+        }
+        // One byte of room past the table's size, so that a stream that goes on past it is caught.
+        const DWORD free = kChunkBytes - output->size;
+        const auto room = static_cast<uInt>(sizeLeft < free ? sizeLeft + 1 : free);
+        inflation->next_out = reinterpret_cast<Bytef*>(output->bytes.get() + output->size);
+        inflation->avail_out = room;
+        result = inflate(inflation.get(), Z_NO_FLUSH);
+        if (result == Z_MEM_ERROR) throw FileFailure(file.name, ERROR_NOT_ENOUGH_MEMORY);
+        // With input and room in hand, Z_BUF_ERROR means the stream cannot go on: damaged, never a loop.
+        if (result != Z_OK && result != Z_STREAM_END) throw UpdateDamaged(file.name);
+        const uInt produced = room - inflation->avail_out;
+        if (produced > sizeLeft) throw UpdateDamaged(file.name);
+        sizeLeft -= produced;
+        output->size += produced;
+        if (output->size == kChunkBytes) {
+            ChunkRead(false);
+            output = nullptr;
+        }
+    }
+    if (sizeLeft != 0 || storedLeft != 0 || inflation->avail_in != 0) throw UpdateDamaged(file.name);
+    if (output && output->size > 0) ChunkRead(false);
+    ReadingEnded(false);
+}
+
+// Hashes the content as it passes; at its end, it must be exactly what the program's table says.
+void ContentStream::Check(const UpdateFile& file) {
+    Sha256 hash;
+    uint64_t size = 0;
+    while (const Chunk* chunk = ChunkToCheck()) {
+        hash.Add(chunk->bytes.get(), chunk->size);
+        size += chunk->size;
+        ChunkChecked();
+    }
+    if (!StillRunning(nullptr)) return;
+    if (size != file.carried->size || hash.Finish() != file.carried->sha256) throw UpdateDamaged(file.name);
+    End(Outcome::kWhole);
 }

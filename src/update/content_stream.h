@@ -2,48 +2,86 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
 #include <exception>
-#include <mutex>
-#include <optional>
+#include <functional>
+#include <memory>
 
-#include "update/chunk_queue.h"
+#include "update/stop_switch.h"
 #include "update/update_source.h"
 #include "update/worker_thread.h"
 
+// A part of an update file's content on its way from the source to the staged file.
+struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    DWORD size = 0;
+};
+
 // The content of one update file as its staged copy is written: read from its source, inflated where the
 // program carries it deflated, and checked against the program's table where the program carries it, on worker
-// threads, so that this work and the writing overlap. Chunks come in order, and only a few are about at a time.
+// threads, so that this work and the writing overlap. A few chunks go round a ring: read into, checked, written,
+// read into again. The stream has one outcome, set once under its lock by whoever ends it: a failure on any
+// thread ends it at once, and the writer hears that the content is whole only once it was checked.
 class ContentStream {
 public:
     // Starts reading file's content from source, the open file that holds it (for what the program carries, its
     // own file, which the stream reads at the content's offset), on reader; checker checks what the program
-    // carries. Both must be free, and stay so while the stream lives.
-    ContentStream(HANDLE source, const UpdateFile& file, WorkerThread& reader, WorkerThread& checker);
-    // Stops whatever still runs and waits for it.
+    // carries. Both must be free, and stay so while the stream lives. A stop asked of stopSwitch (if any) ends
+    // the reading within a chunk's work. failing, if any, runs on a worker that failed, before its failure ends
+    // the stream: a test holds the worker there, where the other threads must not take the content for whole.
+    ContentStream(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch, WorkerThread& reader,
+                  WorkerThread& checker, std::function<void()> failing = {});
+    // Ends whatever still runs and waits for it.
     ~ContentStream();
     ContentStream(const ContentStream&) = delete;
     ContentStream& operator=(const ContentStream&) = delete;
 
     // The next chunk, which stays as it is until the next call; nothing once the content is whole and, where the
-    // program carries it, exactly what its table says. Throws what reading met: EUpdateError naming the file and
-    // the system's reason for a failed read, EUpdateDamaged for carried content that is not what the table says.
+    // program carries it, exactly what its table says. Throws what reading or checking met: EUpdateError naming
+    // the file and the system's reason for a failed read, EUpdateDamaged for carried content that is not what the
+    // table says, EUpdateStopped for a stop.
     const Chunk* Next();
 
 private:
-    template <typename Step>
-    void Start(WorkerThread& worker, Step step);
-    void Fail(std::exception_ptr error);
-    // Cancels what still runs and waits for it.
+    enum class Outcome { kRunning, kWhole, kFailed, kAbandoned };
+    static constexpr size_t kChunks = 4;
+
+    class Lock;
+
+    // The workers' jobs.
+    void ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
+    void ReadInflated(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
+    void Check(const UpdateFile& file);
+
+    // What the workers ask and tell. Those that wait return nothing, or false, once the stream has an outcome.
+    Chunk* RoomToRead(const StopSwitch* stopSwitch);  // throws EUpdateStopped for a stop
+    bool StillRunning(const StopSwitch* stopSwitch);  // likewise
+    void ChunkRead(bool passedOn);                    // passedOn: a folder's content, which nothing checks
+    void ReadingEnded(bool whole);                    // whole: nothing checks it either
+    const Chunk* ChunkToCheck();
+    void ChunkChecked();
+    // Sets the outcome, unless the stream has one already.
+    void End(Outcome outcome, std::exception_ptr error = nullptr);
+    // Ends whatever still runs and waits for it.
     void Stop();
 
-    // The chunks go round: empty ones wait in free_, are filled from the source (and inflated), wait in read_ to be
-    // checked, in checked_ to be written, and come back. Their number bounds the memory, whatever the speeds.
-    ChunkQueue free_;
-    ChunkQueue read_;
-    ChunkQueue checked_;
-    std::optional<Chunk> written_;  // the chunk Next gave out last
-    std::mutex errorMutex_;
+    template <typename Job>
+    void Start(WorkerThread& worker, Job job);
+
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+    std::array<Chunk, kChunks> ring_;
+    // Counts of chunks since the start, each at most the one before: read (and inflated), checked (or passed on
+    // unchecked), written. The chunk at written_ is the writer's while handedOut_.
+    uint64_t read_ = 0;
+    uint64_t checked_ = 0;
+    uint64_t written_ = 0;
+    bool handedOut_ = false;
+    bool readingEnded_ = false;
+    Outcome outcome_ = Outcome::kRunning;
     std::exception_ptr error_;
     WorkerThread& reader_;
     WorkerThread& checker_;
+    std::function<void()> failing_;
 };

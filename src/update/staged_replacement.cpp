@@ -69,7 +69,7 @@ void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, Work
     file.stagedCreated = true;
 
     {
-        ContentStream content(source.get(), file.source, reader, checker);
+        ContentStream content(source.get(), file.source, progress.steps.stopSwitch, reader, checker);
         while (const Chunk* chunk = content.Next()) {
             DWORD written = 0;
             if (!WriteFile(staged.get(), chunk->bytes.get(), chunk->size, &written, nullptr)) {

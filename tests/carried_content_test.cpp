@@ -1,0 +1,178 @@
+// What the program carries, read from a kit the test writes and installed in process: a damaged kit of any kind
+// ends as damaged, naming what is damaged, before any installed file changes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+
+#include "common/app_error.h"
+#include "common/handles.h"
+#include "installation.h"
+#include "test_kit.h"
+#include "update/carried_update.h"
+#include "update/content_stream.h"
+#include "update/update_run.h"
+
+namespace {
+
+// SCR.ifx repeats itself and spans several chunks, so it is deflated; MSG.dat does not, so it is kept as it is.
+std::string ScrContent() {
+    std::string content = "SCR.ifx from the kit\n";
+    for (int i = 0; i < 600 * 1024 + 13; ++i) content += static_cast<char>((i * 7) % 251);
+    return content;
+}
+
+std::string MsgContent() {
+    std::string content = "MSG.dat from the kit\n";
+    unsigned state = 12345;
+    for (int i = 0; i < 20 * 1024 + 5; ++i) content += static_cast<char>((state = state * 1103515245 + 12345) >> 16);
+    return content;
+}
+
+const std::string kScr = ScrContent();
+const std::string kMsg = MsgContent();
+
+std::wstring DamagedMessage(const std::wstring& name) {
+    return L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください";
+}
+
+class CarriedContent : public testing::Test {
+protected:
+    // The run's error, or nothing when it succeeded.
+    std::optional<AppError> InstallFromKit(const UpdateSteps& steps = {}) const {
+        try {
+            const std::optional<UpdateSource> source = CarriedSource(kit_);
+            if (!source) return AppError(L"(the kit was taken for the plain program)");
+            InstallUpdate(*source, installation_.folders().install + L"\\", steps);
+            return std::nullopt;
+        } catch (const AppError& e) {
+            return e;
+        }
+    }
+
+    Installation installation_;
+    ScratchFolder download_;
+    const std::wstring kit_ = download_.Path() + L"\\update-kit.exe";
+};
+
+TEST_F(CarriedContent, InstallsWhatASoundKitCarries) {
+    for (const uint32_t version : {1u, 2u}) {
+        SCOPED_TRACE("format version " + std::to_string(version));
+        TestKit kit = KitCarrying(kScr, kMsg);
+        if (version == 1) {  // every file as it is
+            kit.contents[0] = kScr;
+            kit.entries[0].method = kKitStored;
+        }
+        kit.header.version = version;
+        kit.WriteTo(kit_);
+        WriteWholeFile(installation_.folders().install + L"\\SCR.ifx", "old SCR");
+
+        const auto error = InstallFromKit();
+
+        ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+        EXPECT_EQ(FolderContents(installation_.folders().install), (Contents{{L"SCR.ifx", kScr}, {L"MSG.dat", kMsg}}));
+    }
+}
+
+struct DamagedContentCase {
+    const char* name;
+    void (*changeKit)(TestKit&);
+    void (*changeAppended)(const TestKit&, std::string&);
+    const wchar_t* namedFile;
+};
+
+void PrintTo(const DamagedContentCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr size_t kTableEnd = sizeof(KitHeader) + 2 * sizeof(KitEntry);
+
+const DamagedContentCase kDamagedContents[] = {
+    {"CorruptStream", [](TestKit& k) { k.contents[0][k.contents[0].size() / 2] ^= 0x55; }, nullptr, L"SCR.ifx"},
+    {"CutShortInTheFirstFile", nullptr,
+     [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() / 2); }, L"SCR.ifx"},
+    {"CutShortInTheSecondFile", nullptr,
+     [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() + k.contents[1].size() / 2); },
+     L"MSG.dat"},
+    {"BytesAfterTheStream", [](TestKit& k) { k.contents[0] += "more"; }, nullptr, L"SCR.ifx"},
+    {"ASecondStream", [](TestKit& k) { k.contents[0] = Deflated(kScr.substr(0, 1000)) + Deflated(kScr.substr(1000)); },
+     nullptr, L"SCR.ifx"},
+    {"WrongHashInTheFirstFile", [](TestKit& k) { k.entries[0].sha256[5] ^= 1; }, nullptr, L"SCR.ifx"},
+    {"WrongHashInTheSecondFile", [](TestKit& k) { k.entries[1].sha256[5] ^= 1; }, nullptr, L"MSG.dat"},
+    {"SizeOneLess", [](TestKit& k) { --k.entries[0].size; }, nullptr, L"SCR.ifx"},
+    {"SizeOneMore", [](TestKit& k) { ++k.entries[0].size; }, nullptr, L"SCR.ifx"},
+    {"SizeOfAllOnes", [](TestKit& k) { k.entries[0].size = UINT64_MAX; }, nullptr, L"SCR.ifx"},
+    {"StoredSizeOneMore", [](TestKit& k) { ++k.entries[1].size; }, nullptr, L"MSG.dat"},
+    {"DeflatedSaysStored",
+     [](TestKit& k) {
+         k.entries[0].method = kKitStored;
+         k.entries[0].size = k.contents[0].size();
+     },
+     nullptr, L"SCR.ifx"},
+    {"StoredSaysDeflated", [](TestKit& k) { k.entries[1].method = kKitDeflated; }, nullptr, L"MSG.dat"},
+    {"UnknownMethod", [](TestKit& k) { k.entries[0].method = 1; }, nullptr, L"SCR.ifx"},
+    {"ZeroFieldSet", [](TestKit& k) { k.entries[1].zero = 1; }, nullptr, L"MSG.dat"},
+    {"Version0", [](TestKit& k) { k.header.version = 0; }, nullptr, L"update-kit.exe"},
+    {"Version3", [](TestKit& k) { k.header.version = 3; }, nullptr, L"update-kit.exe"},
+    {"CountOfOne", [](TestKit& k) { k.header.fileCount = 1; }, nullptr, L"update-kit.exe"},
+    {"CountOfThree", [](TestKit& k) { k.header.fileCount = 3; }, nullptr, L"update-kit.exe"},
+    {"MagicChanged", [](TestKit& k) { k.header.magic[3] = 'X'; }, nullptr, L"update-kit.exe"},
+    {"CutOneBytePastTheImage", nullptr, [](const TestKit&, std::string& a) { a.resize(1); }, L"update-kit.exe"},
+    {"CutSevenBytesPastTheImage", nullptr, [](const TestKit&, std::string& a) { a.resize(7); }, L"update-kit.exe"},
+    {"LongerThanTheFile", nullptr,
+     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->length += 8; }, L"update-kit.exe"},
+    {"BytesAfterTheKit", nullptr, [](const TestKit&, std::string& a) { a += "x"; }, L"update-kit.exe"},
+};
+
+class DamagedContent : public CarriedContent, public testing::WithParamInterface<DamagedContentCase> {};
+
+TEST_P(DamagedContent, EndsDamagedAndChangesNothing) {
+    const DamagedContentCase& c = GetParam();
+    TestKit kit = KitCarrying(kScr, kMsg);
+    if (c.changeKit) c.changeKit(kit);
+    std::string appended = kit.Appended();
+    if (c.changeAppended) c.changeAppended(kit, appended);
+    TestKit::Write(kit_, appended);
+
+    const auto error = InstallFromKit();
+
+    ASSERT_TRUE(error) << "the damaged kit was installed";
+    EXPECT_EQ(error->Message(), DamagedMessage(c.namedFile));
+    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    EXPECT_EQ(FolderContents(installation_.folders().install), kOldInstallation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedContent, testing::ValuesIn(kDamagedContents),
+                         [](const testing::TestParamInfo<DamagedContentCase>& info) { return info.param.name; });
+
+// The reading side fails at once, while the hashing side and the writer wait on it: however the threads meet,
+// the writer never hears that the content is whole. Every tenth run holds the failing thread a moment before its
+// failure ends the stream, while the others go on.
+TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
+    constexpr int kRuns = 200;
+    TestKit kit = KitCarrying(kScr, kMsg);
+    kit.entries[1].method = kKitDeflated;  // MSG.dat as it is, said to be a zlib stream
+    kit.WriteTo(kit_);
+    const std::optional<UpdateSource> source = CarriedSource(kit_);
+    ASSERT_TRUE(source);
+    const UpdateFile& msg = source->files[1];
+    WorkerThread reader;
+    WorkerThread checker;
+    for (int run = 0; run < kRuns; ++run) {
+        const UniqueFile file(
+            CreateFileW(kit_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        LARGE_INTEGER offset{};
+        offset.QuadPart = static_cast<LONGLONG>(msg.carried->offset);
+        ASSERT_TRUE(file && SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN));
+        std::function<void()> hold;
+        if (run % 10 == 0) hold = [] { Sleep(20); };
+        try {
+            ContentStream content(file.get(), msg, nullptr, reader, checker, hold);
+            uint64_t bytes = 0;
+            while (const Chunk* chunk = content.Next()) bytes += chunk->size;
+            FAIL() << "run " << run << ": " << bytes << " bytes of damaged content taken as whole";
+        } catch (const EUpdateDamaged&) {}
+    }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "test_kit.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "build_folder.h"
+#include "scratch_folder.h"
+#include "update/sha256.h"
+
+namespace {
+
+Sha256Digest Sha256Of(const std::string& content) {
+    Sha256 hash;
+    hash.Add(content.data(), content.size());
+    return hash.Finish();
+}
+
+KitEntry EntryFor(const char* name, const std::string& content, uint32_t method) {
+    KitEntry entry{};
+    std::strncpy(entry.name, name, sizeof(entry.name));
+    entry.size = content.size();
+    entry.method = method;
+    entry.sha256 = Sha256Of(content);
+    return entry;
+}
+
+template <typename T>
+void Append(std::string& bytes, const T& part) {
+    bytes.append(reinterpret_cast<const char*>(&part), sizeof(part));
+}
+
+}  // namespace
+
+std::string Deflated(const std::string& content) {
+    uLongf size = compressBound(content.size());
+    std::string stream(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
+                  content.size(), Z_BEST_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("compress2 failed");
+    }
+    stream.resize(size);
+    return stream;
+}
+
+TestKit KitCarrying(const std::string& scr, const std::string& msg) {
+    TestKit kit;
+    std::memcpy(kit.header.magic, kKitMagic, sizeof(kKitMagic));
+    kit.header.version = 2;
+    kit.header.fileCount = 2;
+    kit.entries = {EntryFor("SCR.ifx", scr, kKitDeflated), EntryFor("MSG.dat", msg, kKitStored)};
+    kit.contents = {Deflated(scr), msg};
+    return kit;
+}
+
+std::string TestKit::Appended() const {
+    const size_t entryBytes = header.version == 1 ? sizeof(KitEntryVersion1) : sizeof(KitEntry);
+    uint64_t offset = sizeof(KitHeader) + entries.size() * entryBytes;
+    std::string table;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        KitEntry entry = entries[i];
+        entry.offset = offset;
+        entry.storedSize = contents[i].size();
+        offset += contents[i].size();
+        if (header.version == 1) {
+            KitEntryVersion1 older{};
+            std::memcpy(older.name, entry.name, sizeof(older.name));
+            older.offset = entry.offset;
+            older.size = entry.storedSize;
+            older.sha256 = entry.sha256;
+            Append(table, older);
+        } else {
+            Append(table, entry);
+        }
+    }
+    const uint64_t padding = (8 - offset % 8) % 8;
+    KitHeader laidOut = header;
+    laidOut.length = offset + padding;
+    std::string bytes;
+    Append(bytes, laidOut);
+    bytes += table;
+    for (const std::string& content : contents) bytes += content;
+    return bytes + std::string(padding, '\0');
+}
+
+void TestKit::Write(const std::wstring& path, const std::string& appended) {
+    WriteWholeFile(path, ReadWholeFile(BuildFolder() + L"\\update.exe") + appended);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "update/kit_format.h"
+
+// A kit as a test writes it: update.exe of the build folder with two files appended, in parts that a test
+// changes before writing them out.
+struct TestKit {
+    KitHeader header{};                 // its length is laid out when written
+    std::vector<KitEntry> entries;      // their offsets and stored sizes are laid out when written, from contents
+    std::vector<std::string> contents;  // the stored bytes, in the entries' order
+
+    // What follows the image: the header, the table (of version 1's entries for version 1), the contents and
+    // the padding.
+    std::string Appended() const;
+    // Writes update.exe followed by appended to path.
+    static void Write(const std::wstring& path, const std::string& appended);
+    void WriteTo(const std::wstring& path) const { Write(path, Appended()); }
+};
+
+// A sound kit carrying SCR.ifx deflated and MSG.dat as it is, with these contents.
+TestKit KitCarrying(const std::string& scr, const std::string& msg);
+std::string Deflated(const std::string& content);
