@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include "common/app_error.h"
 #include "program/exit_code.h"
@@ -13,6 +16,7 @@ struct ExitCodeCase {
     const char* name;
     std::function<void()> fail;
     DWORD exitCode;
+    const wchar_t* message = L"x";
 };
 
 void PrintTo(const ExitCodeCase& c, std::ostream* out) { *out << c.name; }
@@ -29,6 +33,13 @@ const ExitCodeCase kExitCodes[] = {
     {"CopyFailedWithItsCode", [] { throw EUpdateError(L"x", ERROR_DISK_FULL); }, 112},
     {"StoppedByTheUser", [] { throw EUpdateStopped(L"x", ERROR_CANCELLED); }, 1223},
     {"FailureWithoutACode", [] { throw EUpdateError(L"x"); }, 1603},
+    // Not the program's own: memory, a thread that cannot start, anything else, each with what it says.
+    {"OutOfMemory", [] { throw std::bad_alloc(); }, 8, L"アップデートに失敗しました\n十分なメモリがありません。"},
+    {"ThreadCouldNotStart",
+     [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }, 1603,
+     L"アップデートに失敗しました\nResource temporarily unavailable"},
+    {"ForeignException", [] { throw std::runtime_error("not ours"); }, 1603, L"アップデートに失敗しました\nnot ours"},
+    {"NotAnException", [] { throw 42; }, 1603, L"アップデートに失敗しました"},
 };
 
 class ExitCode : public testing::TestWithParam<ExitCodeCase> {};
@@ -37,8 +48,10 @@ TEST_P(ExitCode, IsTheInstallersCodeForTheFailure) {
     try {
         GetParam().fail();
         FAIL() << "nothing thrown";
-    } catch (const AppError& e) {
-        EXPECT_EQ(ExitCodeFor(e), GetParam().exitCode);
+    } catch (...) {
+        const Failure failure = FailureOf(std::current_exception());
+        EXPECT_EQ(failure.exitCode, GetParam().exitCode);
+        EXPECT_EQ(failure.message, GetParam().message);
     }
 }
 

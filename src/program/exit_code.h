@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <string>
+
 #include "common/app_error.h"
 
 // The exit codes of an unattended update, as the installers that deployment tools run give them.
@@ -14,6 +17,16 @@ inline constexpr DWORD kExitBusy = ERROR_INSTALL_ALREADY_RUNNING;             //
 inline constexpr DWORD kExitDamaged = ERROR_FILE_CORRUPT;                     // 1392: download the update again
 inline constexpr DWORD kExitInvalidCommandLine = ERROR_INVALID_COMMAND_LINE;  // 1639
 inline constexpr DWORD kExitFailed = ERROR_INSTALL_FAILURE;                   // 1603: a failure with no system code
+inline constexpr DWORD kExitOutOfMemory = ERROR_NOT_ENOUGH_MEMORY;            // 8
 
-// The exit code for an update that failed with error: a failed copy's own system code.
-DWORD ExitCodeFor(const AppError& error);
+// How a run that failed ends: its exit code, and the message that the error box and the log show.
+struct Failure {
+    DWORD exitCode;
+    std::wstring message;
+};
+
+// An update error keeps its message; its code is the installers' code for it, or a failed copy's own system code.
+Failure FailureOf(const AppError& error);
+// Whatever a run threw, as every way out of the program reports it: the program's own errors as above, running
+// out of memory as 8, anything else as 1603 with the exception's own text.
+Failure FailureOf(std::exception_ptr error);

@@ -14,8 +14,8 @@ DWORD RunSilently(const CommandLine& commandLine, const UpdateLog& log) {
     if (commandLine.verify) return VerifyInstallation(log);
     try {
         CopyUpdateFiles(commandLine.sourceFolder, log.Steps());
-    } catch (const AppError& error) {
-        return log.Failed(error);
+    } catch (...) {
+        return log.Failed(FailureOf(std::current_exception()));
     }
     log.Succeeded();
     return kExitInstalled;

@@ -3,6 +3,8 @@
 // Every text of the runs that show nothing: the log's lines and the failures only they meet. There is no other
 // language; the update core's messages are in update/messages.h.
 inline constexpr wchar_t kInvalidCommandLineMessage[] = L"コマンドラインが不正です: ";
+// A failure that is none of the update's own, such as memory running out; its own text follows on a second line.
+inline constexpr wchar_t kUpdateFailedMessage[] = L"アップデートに失敗しました";
 inline constexpr wchar_t kNothingCarriedMessage[] = L"このプログラムにはアップデートファイルが含まれていません";
 
 inline constexpr wchar_t kLogStarted[] = L"開始: update.exe ";

@@ -4,7 +4,6 @@
 
 #include "common/closing_period.h"
 #include "common/handles.h"
-#include "program/exit_code.h"
 #include "program/texts.h"
 #include "version.h"
 
@@ -84,8 +83,7 @@ void UpdateLog::Failed(DWORD exitCode, const std::wstring& message) const {
     Write(kLogFailed + std::to_wstring(exitCode) + L": " + WithClosingPeriod(message));
 }
 
-DWORD UpdateLog::Failed(const AppError& error) const {
-    const DWORD exitCode = ExitCodeFor(error);
-    Failed(exitCode, error.Message());
-    return exitCode;
+DWORD UpdateLog::Failed(const Failure& failure) const {
+    Failed(failure.exitCode, failure.message);
+    return failure.exitCode;
 }

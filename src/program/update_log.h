@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/app_error.h"
+#include "program/exit_code.h"
 #include "update/update_steps.h"
 
 // The log that /log names: one line per step, with the local date and time, appended in UTF-8. A log that
@@ -21,8 +21,8 @@ public:
     void Verified(bool same) const;
     // The message as the error box shows it, on the one line.
     void Failed(DWORD exitCode, const std::wstring& message) const;
-    // An update that failed with error; returns the exit code it ends with.
-    DWORD Failed(const AppError& error) const;
+    // A run that failed; returns the exit code it ends with.
+    DWORD Failed(const Failure& failure) const;
 
 private:
     void Write(const std::wstring& line) const;

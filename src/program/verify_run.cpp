@@ -20,8 +20,8 @@ DWORD VerifyInstallation(const UpdateLog& log) {
             log.Verified(false);
             return kExitNotAsCarried;
         }
-    } catch (const AppError& error) {
-        return log.Failed(error);
+    } catch (...) {
+        return log.Failed(FailureOf(std::current_exception()));
     }
     log.Verified(true);
     return kExitInstalled;

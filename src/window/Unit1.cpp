@@ -192,15 +192,17 @@ void TForm1::UpdateEnded() {
     ShowAtRest();
     try {
         ended->Finish();
-    } catch (const AppError& error) {
+    } catch (...) {
         // Stopped at the user's word, whatever it met on the way: the window closes without an error box.
         if (ended->StopRequested()) {
-            log_.Failed(UpdateStopped());
+            log_.Failed(FailureOf(UpdateStopped()));
             Close();
             return;
         }
-        log_.Failed(error);
-        throw;
+        const Failure failure = FailureOf(std::current_exception());
+        log_.Failed(failure);
+        application_.ShowException(failure.message);
+        return;
     }
     log_.Succeeded();
     ShowMessageDialog(window_, application_.Title(), kUpdateFinishedText);
