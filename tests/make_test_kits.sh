@@ -3,8 +3,8 @@
 # BUILD/kits: update-kit.exe, carrying SCR.ifx deflated and MSG.dat as it is; the same made again, which must be
 # byte for byte the same; one whose SCR.ifx is empty; a signed copy, which osslsigncode must accept; copies whose
 # table is otherwise but sound (its entries in the other order; the format's first version); and damaged copies:
-# one byte flipped in each carried file, copies cut short inside each file and inside the table, and tables that
-# disagree with what they describe.
+# one byte flipped in each carried file, copies cut short inside each file, inside the table and 3 bytes past the
+# image, and tables that disagree with what they describe.
 # Usage: make_test_kits.sh PROJECT_FOLDER BUILD_FOLDER
 set -euo pipefail
 project="$1"
@@ -59,6 +59,7 @@ for name in SCR.ifx MSG.dat; do
   cut_at "$kits/cut-in-$name.exe" $((offset[$name] + size[$name] / 2))
 done
 cut_at "$kits/cut-in-table.exe" $((image_end + 24 + 80 + 10))
+cut_at "$kits/cut-3-past-image.exe" $((image_end + 3))
 
 # Copies whose table is changed: KIT_OUT and what to change, in the terms of kit.py.
 change_table() {

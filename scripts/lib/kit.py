@@ -4,7 +4,7 @@ smaller, with a table of their names, sizes, storage and SHA-256, which the prog
 (src/update/carried_update.cpp has the format). Needs only Python 3's own library, on any system.
   kit.py make PROGRAM FOLDER OUT   writes OUT: PROGRAM (unsigned, carrying nothing) with FOLDER's two files
   kit.py table KIT                 prints, per carried file: name, offset in KIT, stored size, installed size,
-                                   method (0 as it is, 8 deflated), SHA-256
+                                   method (0 as it is, 8 deflated), SHA-256; of format version 1 or 2
 The same program and files give the same bytes."""
 import hashlib
 import struct
@@ -16,6 +16,7 @@ FORMAT_VERSION = 2
 NAMES = ["SCR.ifx", "MSG.dat"]
 HEADER = struct.Struct("<8sIIQ")
 ENTRY = struct.Struct("<16sQQQII32s")
+ENTRY_VERSION_1 = struct.Struct("<16sQQ32s")
 STORED, DEFLATED = 0, 8
 
 
@@ -71,14 +72,24 @@ def table(kit_path):
     with open(kit_path, "rb") as f:
         kit = f.read()
     start = image_end(kit)
+    if len(kit) < start + HEADER.size:
+        raise SystemExit("%s carries nothing, or is cut short" % kit_path)
     magic, version, count, _ = HEADER.unpack_from(kit, start)
     if magic != MAGIC:
         raise SystemExit("%s carries nothing" % kit_path)
-    if version != FORMAT_VERSION:
-        raise SystemExit("%s is a kit of format version %d" % (kit_path, version))
+    entry = {1: ENTRY_VERSION_1, 2: ENTRY}.get(version)
+    if entry is None:
+        raise SystemExit("%s is a kit of format version %d, which this script does not read" % (kit_path, version))
+    if start + HEADER.size + entry.size * count > len(kit):
+        raise SystemExit("%s says it carries %d files, more than its table can hold" % (kit_path, count))
     for i in range(count):
-        name, offset, stored_size, size, method, _, digest = ENTRY.unpack_from(kit, start + HEADER.size + ENTRY.size * i)
-        print(name.rstrip(b"\0").decode("ascii"), start + offset, stored_size, size, method, digest.hex())
+        fields = entry.unpack_from(kit, start + HEADER.size + entry.size * i)
+        if version == 1:  # every file as it is
+            name, offset, size, digest = fields
+            stored_size, method = size, STORED
+        else:
+            name, offset, stored_size, size, method, _, digest = fields
+        print(name.rstrip(b"\0").decode("ascii", "replace"), start + offset, stored_size, size, method, digest.hex())
 
 
 if __name__ == "__main__":

@@ -28,6 +28,15 @@ protected:
         return {download_.Path(), SW_SHOWNORMAL, program, arguments};
     }
 
+    // The same, beside update files of another version, as a download folder may hold them: a kit taken for the
+    // plain program would install those.
+    LaunchOptions BesideLooseFiles(const std::wstring& kitName, const std::wstring& arguments = {}) const {
+        for (const wchar_t* name : {L"SCR.ifx", L"MSG.dat"}) {
+            WriteWholeFile(download_.Path() + L"\\" + name, "loose file of another version");
+        }
+        return AloneInAFolder(kitName, arguments);
+    }
+
     DWORD RunWithoutWindow(const LaunchOptions& options) const {
         const RunningUpdater updater(options);
         std::wstring shown;
@@ -75,6 +84,7 @@ const DamagedKitCase kDamagedKits[] = {
     {"CutShortInTheFirstFile", L"cut-in-SCR.ifx.exe", L"SCR.ifx"},
     {"CutShortInTheSecondFile", L"cut-in-MSG.dat.exe", L"MSG.dat"},
     {"CutShortInTheTable", L"cut-in-table.exe", L"update-kit.exe"},
+    {"CutThreeBytesPastTheImage", L"cut-3-past-image.exe", L"update-kit.exe"},
 };
 
 class DamagedKit : public UpdateKit, public testing::WithParamInterface<DamagedKitCase> {
@@ -85,17 +95,18 @@ protected:
     }
 };
 
-// Ends with ERROR_FILE_CORRUPT and a log line, the installation byte for byte as it was and nothing of the run left.
+// Ends with ERROR_FILE_CORRUPT and a log line, the installation byte for byte as it was and nothing of the run left;
+// the update files beside it are never taken instead.
 TEST_P(DamagedKit, SilentRunChangesNothing) {
     const std::wstring log = download_.Path() + L"\\update.log";
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(GetParam().kit, L"/silent \"/log=" + log + L"\"")), ERROR_FILE_CORRUPT);
+    EXPECT_EQ(RunWithoutWindow(BesideLooseFiles(GetParam().kit, L"/silent \"/log=" + log + L"\"")), ERROR_FILE_CORRUPT);
     EXPECT_EQ(Installed(), kOldInstallation);
     const std::string logText = ReadWholeFile(log);
     EXPECT_NE(logText.find("失敗: 終了コード 1392"), std::string::npos) << logText;
 }
 
 TEST_P(DamagedKit, WindowShowsTheDamage) {
-    const RunningUpdater updater(AloneInAFolder(GetParam().kit));
+    const RunningUpdater updater(BesideLooseFiles(GetParam().kit));
     ASSERT_TRUE(WaitForReadyForm(updater));
     PressKeys("Return");
     const HWND box = updater.WaitForWindow(kDialogClass, kKitRunTimeout);
@@ -181,6 +192,7 @@ const VerifyFailureCase kVerifyFailures[] = {
      },
      1610},
     {"TableCutShort", L"cut-in-table.exe", [] {}, 1392},
+    {"CutThreeBytesPastTheImage", L"cut-3-past-image.exe", [] {}, 1392},
 };
 
 class VerifyFailureKit : public UpdateKit, public testing::WithParamInterface<VerifyFailureCase> {};
