@@ -34,6 +34,13 @@ std::string MsgContent() {
 const std::string kScr = ScrContent();
 const std::string kMsg = MsgContent();
 
+// The first version carried every file as it is.
+void AsVersion1(TestKit& kit) {
+    kit.header.version = 1;
+    kit.contents[0] = kScr;
+    kit.entries[0].method = kKitStored;
+}
+
 std::wstring DamagedMessage(const std::wstring& name) {
     return L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください";
 }
@@ -61,11 +68,7 @@ TEST_F(CarriedContent, InstallsWhatASoundKitCarries) {
     for (const uint32_t version : {1u, 2u}) {
         SCOPED_TRACE("format version " + std::to_string(version));
         TestKit kit = KitCarrying(kScr, kMsg);
-        if (version == 1) {  // every file as it is
-            kit.contents[0] = kScr;
-            kit.entries[0].method = kKitStored;
-        }
-        kit.header.version = version;
+        if (version == 1) AsVersion1(kit);
         kit.WriteTo(kit_);
         WriteWholeFile(installation_.folders().install + L"\\SCR.ifx", "old SCR");
 
@@ -110,10 +113,13 @@ const DamagedContentCase kDamagedContents[] = {
      },
      nullptr, L"SCR.ifx"},
     {"StoredSaysDeflated", [](TestKit& k) { k.entries[1].method = kKitDeflated; }, nullptr, L"MSG.dat"},
-    {"UnknownMethod", [](TestKit& k) { k.entries[0].method = 1; }, nullptr, L"SCR.ifx"},
+    {"UnknownMethod", [](TestKit& k) { k.entries[1].method = 1; }, nullptr, L"MSG.dat"},
     {"ZeroFieldSet", [](TestKit& k) { k.entries[1].zero = 1; }, nullptr, L"MSG.dat"},
-    {"Version0", [](TestKit& k) { k.header.version = 0; }, nullptr, L"update-kit.exe"},
-    {"Version3", [](TestKit& k) { k.header.version = 3; }, nullptr, L"update-kit.exe"},
+    // Tables of the first version's layout, which a reader that took any version for the first would install.
+    {"Version0", AsVersion1,
+     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 0; }, L"update-kit.exe"},
+    {"Version3", AsVersion1,
+     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 3; }, L"update-kit.exe"},
     {"CountOfOne", [](TestKit& k) { k.header.fileCount = 1; }, nullptr, L"update-kit.exe"},
     {"CountOfThree", [](TestKit& k) { k.header.fileCount = 3; }, nullptr, L"update-kit.exe"},
     {"MagicChanged", [](TestKit& k) { k.header.magic[3] = 'X'; }, nullptr, L"update-kit.exe"},
@@ -172,6 +178,38 @@ TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
             while (const Chunk* chunk = content.Next()) bytes += chunk->size;
             FAIL() << "run " << run << ": " << bytes << " bytes of damaged content taken as whole";
         } catch (const EUpdateDamaged&) {}
+    }
+}
+
+// A stream left part way (its writer failed or was stopped) ends its work before it is gone: the same worker
+// threads then serve the next stream whole.
+TEST_F(CarriedContent, AStreamLeftPartWayLeavesItsWorkersFree) {
+    constexpr int kRuns = 50;
+    KitCarrying(kScr, kMsg).WriteTo(kit_);
+    const std::optional<UpdateSource> source = CarriedSource(kit_);
+    ASSERT_TRUE(source);
+    const UpdateFile& scr = source->files[0];
+    WorkerThread reader;
+    WorkerThread checker;
+    const auto openContent = [&] {
+        UniqueFile file(CreateFileW(kit_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        LARGE_INTEGER offset{};
+        offset.QuadPart = static_cast<LONGLONG>(scr.carried->offset);
+        EXPECT_TRUE(file && SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN));
+        return file;
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        {
+            const UniqueFile file = openContent();
+            ContentStream leftPartWay(file.get(), scr, nullptr, reader, checker);
+            ASSERT_TRUE(leftPartWay.Next());
+        }
+        const UniqueFile file = openContent();
+        ContentStream whole(file.get(), scr, nullptr, reader, checker);
+        std::string content;
+        while (const Chunk* chunk = whole.Next()) content.append(chunk->bytes.get(), chunk->size);
+        ASSERT_EQ(content.size(), kScr.size()) << "run " << run;
+        ASSERT_TRUE(content == kScr) << "run " << run;
     }
 }
 
