@@ -195,7 +195,9 @@ void ContentStream::ReadInflated(HANDLE source, const UpdateFile& file, const St
     uint64_t sizeLeft = carried.size;
     Chunk* output = nullptr;
     for (int result = Z_OK; result != Z_STREAM_END;) {
-        if (output ? !StillRunning(stopSwitch) : !(output = RoomToRead(stopSwitch))) return;
+        // Each step hears a stop, or the stream's end, whatever the stream does.
+        if (!StillRunning(stopSwitch)) return;
+        if (!output && !(output = RoomToRead(stopSwitch))) return;
         if (inflation->avail_in == 0) {
             if (storedLeft == 0) throw UpdateDamaged(file.name);
             const DWORD read = ReadInto(source, file, input.get(), Within(kChunkBytes, storedLeft));
