@@ -17,10 +17,11 @@
 
 namespace {
 
-// SCR.ifx repeats itself and spans several chunks, so it is deflated; MSG.dat does not, so it is kept as it is.
+// SCR.ifx repeats itself, so it is deflated, and spans more chunks than go round at once; MSG.dat does not repeat
+// itself, so it is kept as it is.
 std::string ScrContent() {
     std::string content = "SCR.ifx from the kit\n";
-    for (int i = 0; i < 600 * 1024 + 13; ++i) content += static_cast<char>((i * 7) % 251);
+    for (int i = 0; i < 1536 * 1024 + 13; ++i) content += static_cast<char>((i * 7) % 251);
     return content;
 }
 

@@ -125,7 +125,11 @@ Chunk* ContentStream::RoomToRead(const StopSwitch* stopSwitch) {
         if (outcome_ != Outcome::kRunning) return nullptr;
         if (stopSwitch && stopSwitch->StopRequested()) throw UpdateStopped();
         // The writer's chunk, and those still to check or write, are not free.
-        if (read_ - written_ < kChunks) return &ring_[read_ % kChunks];
+        if (read_ - written_ < kChunks) {
+            Chunk& chunk = ring_[read_ % kChunks];
+            chunk.size = 0;
+            return &chunk;
+        }
         lock.Wait(changed_);
     }
 }

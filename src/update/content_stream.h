@@ -55,7 +55,7 @@ private:
     void Check(const UpdateFile& file);
 
     // What the workers ask and tell. Those that wait return nothing, or false, once the stream has an outcome.
-    Chunk* RoomToRead(const StopSwitch* stopSwitch);  // throws EUpdateStopped for a stop
+    Chunk* RoomToRead(const StopSwitch* stopSwitch);  // an empty chunk; throws EUpdateStopped for a stop
     bool StillRunning(const StopSwitch* stopSwitch);  // likewise
     void ChunkRead(bool passedOn);                    // passedOn: a folder's content, which nothing checks
     void ReadingEnded(bool whole);                    // whole: nothing checks it either
