@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <utility>
 
 // Owns one handle and closes it once. Move-only.
@@ -60,6 +61,13 @@ struct GdiObjectTraits {
     static Handle Invalid() { return nullptr; }
     static void Close(Handle h) { DeleteObject(h); }
 };
+
+// Memory the system allocated for the caller with LocalAlloc (FormatMessageW's text, CommandLineToArgvW's array).
+struct LocalFreeDeleter {
+    void operator()(void* memory) const { LocalFree(memory); }
+};
+template <typename T>
+using UniqueHLocal = std::unique_ptr<T, LocalFreeDeleter>;
 
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;

@@ -1,21 +1,13 @@
 #include "common/system_message.h"
 
-#include <memory>
-
-namespace {
-
-struct LocalFreeDeleter {
-    void operator()(wchar_t* text) const { LocalFree(text); }
-};
-
-}  // namespace
+#include "common/handles.h"
 
 std::wstring SystemErrorText(DWORD code) {
     wchar_t* raw = nullptr;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-    const std::unique_ptr<wchar_t, LocalFreeDeleter> owned(raw);
+    const UniqueHLocal<wchar_t> owned(raw);
     if (length == 0) return L"エラー " + std::to_wstring(code);
 
     std::wstring text(raw, length);

@@ -2,14 +2,14 @@
 
 #include <windows.h>
 
-#include <memory>
+#include <shellapi.h>
+
 #include <optional>
 
-namespace {
+#include "common/handles.h"
+#include "common/system_function.h"
 
-struct LocalArray {
-    void operator()(wchar_t** array) const { LocalFree(array); }
-};
+namespace {
 
 bool SameSwitch(const std::wstring& given, const wchar_t* name) {
     return CompareStringOrdinal(given.c_str(), static_cast<int>(given.size()), name, -1, TRUE) == CSTR_EQUAL;
@@ -19,16 +19,11 @@ bool SameSwitch(const std::wstring& given, const wchar_t* name) {
 
 std::vector<std::wstring> ArgumentsOf(const wchar_t* commandLine) {
     if (!HasArguments(commandLine)) return {};
-    // Most starts have no arguments: shell32, which splits them, is loaded only for those that do, and only
-    // from the system folder.
-    const HMODULE shell = LoadLibraryExW(L"shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    using SplitFunction = wchar_t**(WINAPI*)(const wchar_t*, int*);
-    const auto splitCommandLine =
-        shell ? reinterpret_cast<SplitFunction>(reinterpret_cast<void*>(GetProcAddress(shell, "CommandLineToArgvW")))
-              : nullptr;
+    // Most starts have no arguments: shell32, which splits them, is loaded only for those that do.
+    const auto splitCommandLine = SystemFunction<decltype(CommandLineToArgvW)>(L"shell32.dll", "CommandLineToArgvW");
     if (!splitCommandLine) return {};
     int count = 0;
-    const std::unique_ptr<wchar_t*, LocalArray> split(splitCommandLine(commandLine, &count));
+    const UniqueHLocal<wchar_t*> split(splitCommandLine(commandLine, &count));
     if (!split) return {};
     return std::vector<std::wstring>(split.get() + std::min(count, 1), split.get() + count);
 }

@@ -5,14 +5,14 @@
 #include <memory>
 #include <type_traits>
 
+#include "common/system_function.h"
 #include "update/messages.h"
 
 namespace {
 
 [[noreturn]] void ThrowHashFailure(DWORD error) { throw HashUnavailable(error); }
 
-// CNG, loaded only by a run that hashes (one that installs what the program carries), and only from the system
-// folder: the program is started from download folders, as administrator.
+// CNG, loaded only by a run that hashes (one that installs what the program carries or checks it).
 class Cng {
 public:
     static const Cng& Get() {
@@ -33,11 +33,9 @@ public:
 
 private:
     Cng() {
-        const HMODULE module = LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (!module) ThrowHashFailure(GetLastError());
-        const auto function = [module](auto& pointer, const char* name) {
-            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(
-                reinterpret_cast<void*>(GetProcAddress(module, name)));
+        const auto function = [](auto*& pointer, const char* name) {
+            pointer =
+                SystemFunction<std::remove_pointer_t<std::remove_reference_t<decltype(pointer)>>>(L"bcrypt.dll", name);
             if (!pointer) ThrowHashFailure(GetLastError());
         };
         decltype(&BCryptOpenAlgorithmProvider) openAlgorithm = nullptr;

@@ -1,13 +1,14 @@
 #include "window/screen_density.h"
 
 #include "common/handles.h"
+#include "common/system_function.h"
 
 namespace {
 
-// Looked up in user32, which the program imports anyway, so that it still starts where they are missing.
+// Looked up, so that the program still starts on systems that lack them.
 template <typename Function>
 Function* User32Function(const char* name) {
-    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+    return SystemFunction<Function>(L"user32.dll", name);
 }
 
 UINT SystemDensity() { return static_cast<UINT>(GetDeviceCaps(WindowDC(nullptr).get(), LOGPIXELSY)); }
