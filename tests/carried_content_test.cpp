@@ -13,6 +13,7 @@
 #include "test_kit.h"
 #include "update/carried_update.h"
 #include "update/content_stream.h"
+#include "update/update_errors.h"
 #include "update/update_run.h"
 
 namespace {
@@ -103,14 +104,14 @@ const DamagedContentCase kDamagedContents[] = {
      nullptr, L"SCR.ifx"},
     {"WrongHashInTheFirstFile", [](TestKit& k) { k.entries[0].sha256[5] ^= 1; }, nullptr, L"SCR.ifx"},
     {"WrongHashInTheSecondFile", [](TestKit& k) { k.entries[1].sha256[5] ^= 1; }, nullptr, L"MSG.dat"},
-    {"SizeOneLess", [](TestKit& k) { --k.entries[0].size; }, nullptr, L"SCR.ifx"},
-    {"SizeOneMore", [](TestKit& k) { ++k.entries[0].size; }, nullptr, L"SCR.ifx"},
-    {"SizeOfAllOnes", [](TestKit& k) { k.entries[0].size = UINT64_MAX; }, nullptr, L"SCR.ifx"},
-    {"StoredSizeOneMore", [](TestKit& k) { ++k.entries[1].size; }, nullptr, L"MSG.dat"},
+    {"SizeOneLess", [](TestKit& k) { --k.entries[0].installedSize; }, nullptr, L"SCR.ifx"},
+    {"SizeOneMore", [](TestKit& k) { ++k.entries[0].installedSize; }, nullptr, L"SCR.ifx"},
+    {"SizeOfAllOnes", [](TestKit& k) { k.entries[0].installedSize = UINT64_MAX; }, nullptr, L"SCR.ifx"},
+    {"StoredSizeOneMore", [](TestKit& k) { ++k.entries[1].installedSize; }, nullptr, L"MSG.dat"},
     {"DeflatedSaysStored",
      [](TestKit& k) {
          k.entries[0].method = kKitStored;
-         k.entries[0].size = k.contents[0].size();
+         k.entries[0].installedSize = k.contents[0].size();
      },
      nullptr, L"SCR.ifx"},
     {"StoredSaysDeflated", [](TestKit& k) { k.entries[1].method = kKitDeflated; }, nullptr, L"MSG.dat"},

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "common/app_error.h"
 #include "program/exit_code.h"
+#include "update/update_errors.h"
 
 namespace {
 

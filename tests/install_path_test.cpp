@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "common/app_error.h"
 #include "common/handles.h"
 #include "product_key.h"
 #include "update/install_path.h"
+#include "update/update_errors.h"
 
 namespace {
 

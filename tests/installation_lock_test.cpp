@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "common/app_error.h"
 #include "common/handles.h"
 #include "update/installation_lock.h"
+#include "update/update_errors.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "replacement_process.h"
 #include "test_kit.h"
 #include "update/carried_update.h"
+#include "update/update_errors.h"
 #include "update/update_run.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "common/system_message.h"
 #include "program/texts.h"
+#include "update/update_errors.h"
 
 namespace {
 

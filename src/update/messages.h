@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/app_error.h"
+#include "update/update_errors.h"
 
 // Every message of the update core, as the error box and the log show it; there is no other language. Each
 // builds the error it belongs to, with the system's reason on a second line where a system call failed.
