@@ -20,7 +20,7 @@ Sha256Digest Sha256Of(const std::string& content) {
 KitEntry EntryFor(const char* name, const std::string& content, uint32_t method) {
     KitEntry entry{};
     std::strncpy(entry.name, name, sizeof(entry.name));
-    entry.size = content.size();
+    entry.installedSize = content.size();
     entry.method = method;
     entry.sha256 = Sha256Of(content);
     return entry;

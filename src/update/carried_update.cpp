@@ -98,7 +98,7 @@ std::optional<std::vector<KitEntry>> ReadTable(HANDLE file, uint64_t tableAt, ui
     for (size_t i = 0; i < kFileCount; ++i) {
         std::memcpy(entries[i].name, older[i].name, sizeof(older[i].name));
         entries[i].offset = older[i].offset;
-        entries[i].storedSize = entries[i].size = older[i].size;
+        entries[i].storedSize = entries[i].installedSize = older[i].size;
         entries[i].method = kKitStored;
         entries[i].zero = 0;
         entries[i].sha256 = older[i].sha256;
@@ -126,9 +126,9 @@ bool IsCarriable(const KitEntry& entry, uint64_t tableEnd, uint64_t kitLength) {
     }
     switch (entry.method) {
     case kKitStored:
-        return entry.storedSize == entry.size;
+        return entry.storedSize == entry.installedSize;
     case kKitDeflated:
-        return entry.size / kDeflateMostRatio <= entry.storedSize;
+        return entry.installedSize / kDeflateMostRatio <= entry.storedSize;
     default:
         return false;
     }
@@ -169,8 +169,8 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
         const std::wstring name = kUpdateFileNames[*index];
         if (!IsCarriable(entry, tableEnd, held)) throw UpdateDamaged(name);
         found[*index] = UpdateFile{name, path,
-                                   CarriedContent{extent->imageEnd + entry.offset, entry.storedSize, entry.size,
-                                                  entry.method == kKitDeflated, entry.sha256}};
+                                   CarriedContent{extent->imageEnd + entry.offset, entry.storedSize,
+                                                  entry.installedSize, entry.method == kKitDeflated, entry.sha256}};
     }
     // The kit ends where its header says, where the image's appendix ends.
     if (header.length > appended || !IsSignaturePadding(file.get(), *extent, extent->imageEnd + header.length))

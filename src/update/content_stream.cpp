@@ -196,7 +196,7 @@ void ContentStream::ReadInflated(HANDLE source, const UpdateFile& file, const St
     Inflation inflation(file.name);
     const auto input = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     uint64_t storedLeft = carried.storedSize;
-    uint64_t sizeLeft = carried.size;
+    uint64_t sizeLeft = carried.installedSize;
     Chunk* output = nullptr;
     for (int result = Z_OK; result != Z_STREAM_END;) {
         // Each step hears a stop, or the stream's end, whatever the stream does.
@@ -243,6 +243,6 @@ void ContentStream::Check(const UpdateFile& file) {
         ChunkChecked();
     }
     if (!StillRunning(nullptr)) return;
-    if (size != file.carried->size || hash.Finish() != file.carried->sha256) throw UpdateDamaged(file.name);
+    if (size != file.carried->installedSize || hash.Finish() != file.carried->sha256) throw UpdateDamaged(file.name);
     End(Outcome::kWhole);
 }

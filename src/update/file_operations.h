@@ -8,6 +8,9 @@
 // 0 when the file cannot be seen.
 uint64_t FileSize(const std::wstring& path);
 
+// Whether path is a file, not a folder (a folder of a side file's name is not the run's).
+bool IsFile(const std::wstring& path);
+
 // Renames from to to (flags of MoveFileEx, written through), retrying while a scanner holds a file for a moment.
 // On failure GetLastError() tells why.
 bool Rename(const std::wstring& from, const std::wstring& to, DWORD flags);

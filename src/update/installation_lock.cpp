@@ -14,8 +14,7 @@ constexpr DWORD kStopCheckMs = 50;
 
 // The folder as the file system compares it: full, without trailing separators, in upper case.
 std::wstring ComparableFolder(const std::wstring& folder) {
-    std::wstring full = FullFolderPath(folder);
-    while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    const std::wstring full = FullFolderPath(folder);
     // File names compare by an invariant upper case, not by the user's locale.
     const int upperLength = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.c_str(),
                                           static_cast<int>(full.size()), nullptr, 0, nullptr, nullptr, 0);

@@ -9,7 +9,7 @@
 namespace {
 
 bool Matches(const std::wstring& installed, const CarriedContent& carried) {
-    if (FileSize(installed) != carried.size) return false;
+    if (FileSize(installed) != carried.installedSize) return false;
     const UniqueFile file(CreateFileW(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     return file && Sha256OfFile(file.get()) == carried.sha256;

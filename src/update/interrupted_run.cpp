@@ -15,12 +15,9 @@ void Remove(const SideFiles& file, const std::wstring& path) {
 }
 
 void PutBack(const SideFiles& file) {
-    if (IsFile(file.backup)) {
-        // Where the backup is a hard link of the target, the rename leaves both names; the backup goes next.
-        if (!Rename(file.backup, file.target, MOVEFILE_REPLACE_EXISTING)) throw FileFailure(file.name, GetLastError());
-    } else if (IsFile(file.added)) {
-        Remove(file, file.target);
-    }
+    const bool hadOldContent = IsFile(file.backup);
+    if ((hadOldContent || IsFile(file.added)) && !PutBackOldContent(file, hadOldContent))
+        throw FileFailure(file.name, GetLastError());
 }
 
 }  // namespace

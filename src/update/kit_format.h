@@ -37,7 +37,7 @@ struct KitEntry {
     char name[16];
     uint64_t offset;
     uint64_t storedSize;
-    uint64_t size;
+    uint64_t installedSize;
     uint32_t method;
     uint32_t zero;
     Sha256Digest sha256;

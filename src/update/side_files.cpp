@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "update/file_operations.h"
+
 SideFiles SideFilesOf(const std::wstring& targetFolder, std::wstring_view name) {
     const std::wstring target = targetFolder + std::wstring(name);
     return {std::wstring(name), target, target + L".~new", target + L".~old", target + L".~add"};
@@ -16,7 +18,8 @@ bool StoppedWhileReplacing(std::span<const SideFiles> files) {
     return anyStaged && anyKept;
 }
 
-bool IsFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+bool PutBackOldContent(const SideFiles& file, bool hadOldContent) {
+    // Where the backup is a hard link of the target, the rename leaves both names; the backup goes after this.
+    if (hadOldContent) return Rename(file.backup, file.target, MOVEFILE_REPLACE_EXISTING);
+    return !IsFile(file.target) || DeleteIfPresent(file.target);
 }

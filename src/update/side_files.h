@@ -28,5 +28,6 @@ SideFiles SideFilesOf(const std::wstring& targetFolder, std::wstring_view name);
 // are all old or all new already, and only the side files go.
 bool StoppedWhileReplacing(std::span<const SideFiles> files);
 
-// Whether path is a file: a folder of that name is not the run's.
-bool IsFile(const std::wstring& path);
+// Gives an installed file its old content back: the backup renamed over it where the run kept one (hadOldContent),
+// else the file the run added taken away. false when the system refuses; GetLastError() tells why.
+bool PutBackOldContent(const SideFiles& file, bool hadOldContent);

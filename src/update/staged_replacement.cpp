@@ -40,7 +40,9 @@ struct Replacement : SideFiles {
 
 [[noreturn]] void FailCopy(const Replacement& file, DWORD error) { throw FileFailure(file.name, error); }
 
-uint64_t ContentSize(const UpdateFile& file) { return file.carried ? file.carried->size : FileSize(file.path); }
+uint64_t ContentSize(const UpdateFile& file) {
+    return file.carried ? file.carried->installedSize : FileSize(file.path);
+}
 
 UniqueFile OpenContent(const Replacement& file) {
     UniqueFile source;
@@ -169,14 +171,10 @@ bool PutBackMovedAside(Replacement& file, const ReplacementSeams& seams) {
 bool RollBack(std::span<Replacement> committed) {
     bool complete = true;
     for (auto file = committed.rbegin(); file != committed.rend(); ++file) {
-        if (file->targetExisted) {
-            if (Rename(file->backup, file->target, MOVEFILE_REPLACE_EXISTING)) {
-                file->backupCreated = false;
-            } else {
-                complete = false;
-            }
-        } else if (!DeleteIfPresent(file->target)) {
+        if (!PutBackOldContent(*file, file->targetExisted)) {
             complete = false;
+        } else if (file->targetExisted) {
+            file->backupCreated = false;
         }
     }
     return complete;

@@ -10,11 +10,11 @@
 // An update file's content as the program itself carries it: a stretch of its own file, as it is or deflated,
 // and what the installed bytes hash to.
 struct CarriedContent {
-    uint64_t offset = 0;      // where the stretch starts in the program's file
-    uint64_t storedSize = 0;  // the stretch's length
-    uint64_t size = 0;        // the installed file's size
-    bool deflated = false;    // a zlib stream, else the installed bytes as they are
-    Sha256Digest sha256{};    // of the installed bytes
+    uint64_t offset = 0;         // where the stretch starts in the program's file
+    uint64_t storedSize = 0;     // the stretch's length
+    uint64_t installedSize = 0;  // the installed file's size
+    bool deflated = false;       // a zlib stream, else the installed bytes as they are
+    Sha256Digest sha256{};       // of the installed bytes
 };
 
 // Where one update file's content is read from: a file of its own, whole, or a stretch of the program's file.
