@@ -10,10 +10,13 @@
 
 #include "build_folder.h"
 #include "common/handles.h"
+#include "installation.h"
 #include "product_key.h"
+#include "update/installation_lock.h"
 #include "version.h"
 #include "window/Unit1.h"
 #include "window/application.h"
+#include "window/background_update.h"
 #include "window/error_box.h"
 #include "window/message_dialog.h"
 #include "window/texts.h"
@@ -140,6 +143,19 @@ TEST_F(WindowLayer, FollowsAChangeOfScreenDensity) {
 // The message dialog is wide enough for its caption at the system's caption font, close box and frame included,
 // however short its text.
 const std::wstring kLongCaption = L"ヴァルテナ　アップデート　ヴァルテナ　アップデート";
+// A window closed by the system mid-run (the user logging off, say) does not wait for the whole run: the run is
+// asked to stop first. Here it meets an installation that another run holds, for which it would wait a minute.
+TEST(BackgroundUpdateEnd, AsksTheRunToStopBeforeWaitingForIt) {
+    constexpr ULONGLONG kLockWaitMs = 60 * 1000;
+    const Installation installation;
+    const InstallationLock anotherRun(installation.folders().install + L"\\", 0, {});
+    const UpdateLog noLog(L"");
+    const ULONGLONG start = GetTickCount64();
+    { const BackgroundUpdate update(nullptr, installation.folders().source, noLog); }
+    EXPECT_LT(GetTickCount64() - start, kLockWaitMs / 2) << "the end of the window waited for the whole run";
+    EXPECT_EQ(FolderContents(installation.folders().install), kOldInstallation);
+}
+
 struct DialogMeasure {
     LONG width = 0;
     LONG needed = 0;

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-// What the command line asks for. Without arguments: the window, the update files of the current directory.
+// What the command line asks for. Without arguments: the window, and the update files the program carries, or
+// where it carries none, those of the current directory.
 struct CommandLine {
     bool silent = false;           // no window, dialog or message box: the outcome is the exit code
     bool help = false;             // the switches and exit codes, in a message box
     bool verify = false;           // compare the installed files with those the program carries; no window
-    std::wstring sourceFolder;     // where the update files are; empty: the current directory
+    std::wstring sourceFolder;     // where the update files are; empty: as without arguments
     std::wstring logFile;          // where the steps are appended; empty: no log
     std::wstring invalidArgument;  // the first argument it does not know, or a switch without its value
 };

@@ -8,6 +8,7 @@
 #include "update/messages.h"
 #include "window/application.h"
 #include "window/dialog_keys.h"
+#include "window/font_measure.h"
 #include "window/message_dialog.h"
 #include "window/screen_density.h"
 #include "window/screen_position.h"
@@ -21,12 +22,6 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIP
 constexpr DWORD kWindowExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_NOTIFY;
 
-// The system menu holds only Move and Close.
-void TrimSystemMenu(HWND window) {
-    const HMENU menu = GetSystemMenu(window, FALSE);  // owned by the window
-    for (const UINT command : {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) DeleteMenu(menu, command, MF_BYCOMMAND);
-}
-
 HFONT CreateFormFont(UINT density) {
     return CreateFontW(ScaledFontHeight(static_cast<int>(density)), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -34,14 +29,12 @@ HFONT CreateFormFont(UINT density) {
 }
 
 SIZE TextSize(HFONT font, const wchar_t* text) {
-    const WindowDC screen(nullptr);
-    const SelectedObject selected(screen.get(), font);
-    SIZE size{};
-    GetTextExtentPoint32W(screen.get(), text, static_cast<int>(wcslen(text)), &size);
-    return size;
+    return MeasuredWith(nullptr, font, [text](HDC dc) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text, static_cast<int>(wcslen(text)), &size);
+        return size;
+    });
 }
-
-RECT PrimaryScreen() { return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 void Place(HWND control, const RECT& r) {
     SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -70,11 +63,12 @@ TForm1::TForm1(TApplication& application, const CommandLine& commandLine, const 
     // the density to lay it out for is that of the screen it is on.
     window_ = CreateWindowExW(kWindowExStyle, kWindowClass, application.Title().c_str(), kWindowStyle, 0, 0, 0, 0,
                               application.Handle(), nullptr, application.Instance(), this);
-    TrimSystemMenu(window_);
+    // The system menu holds only Move and Close.
+    RemoveSystemMenuCommands(window_, {SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE});
     CreateControls();
     LayOut(DensityOf(window_));
     const SIZE size = WindowSize();
-    const POINT origin = CentredIn(PrimaryScreen(), size);
+    const POINT origin = CentredIn(ScreenOf(nullptr), size);
     SetWindowPos(window_, nullptr, origin.x, origin.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     application_.Guard([this] { FormCreate(window_); });
 }
@@ -116,7 +110,7 @@ SIZE TForm1::WindowSize() const { return FrameSize(layout_.client, kWindowStyle,
 
 void TForm1::Show(int showCommand) {
     if (showCommand != SW_SHOWMAXIMIZED) {
-        const POINT origin = CentredIn(PrimaryScreen(), WindowSize());
+        const POINT origin = CentredIn(ScreenOf(nullptr), WindowSize());
         SetWindowPos(window_, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     // The first ShowWindow of a program may be replaced by the show command it was started with;
@@ -179,6 +173,8 @@ void TForm1::MarkFocusedButton(HWND button) {
 
 std::wstring TForm1::GetInstPath() { return ::GetInstPath(); }
 
+// The installation folder is read at start only so that a "Path" that cannot be read shows in the error box before
+// the window does; the run looks it up again when it starts.
 void TForm1::FormCreate(HWND) { GetInstPath(); }
 
 void TForm1::Button1Click(HWND) {
@@ -264,6 +260,26 @@ void TForm1::ShowAtRest() {
     SetCursorOverWindow(IDC_ARROW);
 }
 
+HBRUSH TForm1::LabelColours(HDC dc) const {
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+void TForm1::CloseRequested() {
+    if (update_) {
+        StopUpdate();
+        return;
+    }
+    DestroyWindow(window_);
+}
+
+bool TForm1::ShowWaitCursor() const {
+    if (!update_) return false;
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    return true;
+}
+
 LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // Moved to a screen of another density: the font and the layout made anew, in the place Windows suggests.
     const auto sizeAt = [](UINT density) {
@@ -286,24 +302,13 @@ LRESULT TForm1::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         break;
-    case WM_CTLCOLORSTATIC: {
-        const auto dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    }
+    case WM_CTLCOLORSTATIC:
+        return reinterpret_cast<LRESULT>(LabelColours(reinterpret_cast<HDC>(wParam)));
     case WM_CLOSE:
-        if (update_) {
-            StopUpdate();
-            return 0;
-        }
-        DestroyWindow(window_);
+        CloseRequested();
         return 0;
     case WM_SETCURSOR:
-        if (update_) {
-            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-            return TRUE;
-        }
+        if (ShowWaitCursor()) return TRUE;
         break;
     case kUpdateProgressMessage:
         if (progressBar_) SendMessageW(progressBar_, PBM_SETPOS, wParam, 0);

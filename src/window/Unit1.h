@@ -54,9 +54,16 @@ private:
     void ShowUpdating();
     void ShowAtRest();
     void SetCursorOverWindow(const wchar_t* cursorName) const;
-    // Asks a running update to stop, then to close the window once it has; nothing once it is replacing.
+    // Asks a running update to stop; once it has, UpdateEnded closes the window. Once it is replacing, the run
+    // finishes instead.
     void StopUpdate();
     void UpdateEnded();
+    // The label's colours: the window text on the dialog face; returns the face's brush.
+    HBRUSH LabelColours(HDC dc) const;
+    // The close box, Alt+F4 or the system: the window closes, unless an update runs, which is asked to stop.
+    void CloseRequested();
+    // While an update runs, the wait cursor over the whole window; false at rest.
+    bool ShowWaitCursor() const;
     void MoveFocus(int step);
     void MarkFocusedButton(HWND button);
     SIZE WindowSize() const;

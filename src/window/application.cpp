@@ -10,12 +10,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TApplication";
 constexpr DWORD kWindowStyle = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
 
-// The taskbar button's menu: Restore, Minimize and Close.
-void TrimSystemMenu(HWND window) {
-    const HMENU menu = GetSystemMenu(window, FALSE);  // owned by the window
-    for (const UINT command : {SC_MAXIMIZE, SC_SIZE, SC_MOVE}) DeleteMenu(menu, command, MF_BYCOMMAND);
-}
-
 BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM found) {
     if (IsWindowVisible(window) && IsWindowEnabled(window))
         reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
@@ -30,7 +24,8 @@ TApplication::TApplication(HINSTANCE instance) : instance_(instance) {
     // Of no size, in the middle of the screen: only its taskbar button is ever seen.
     window_ = CreateWindowExW(0, kWindowClass, L"", kWindowStyle, GetSystemMetrics(SM_CXSCREEN) / 2,
                               GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, this);
-    TrimSystemMenu(window_);
+    // The taskbar button's menu: Restore, Minimize and Close.
+    RemoveSystemMenuCommands(window_, {SC_MAXIMIZE, SC_SIZE, SC_MOVE});
 }
 
 TApplication::~TApplication() {

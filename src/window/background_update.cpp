@@ -23,6 +23,7 @@ BackgroundUpdate::BackgroundUpdate(HWND window, const std::wstring& sourceFolder
 }
 
 BackgroundUpdate::~BackgroundUpdate() {
+    stop_.RequestStop();
     if (thread_.joinable()) thread_.join();
 }
 

@@ -19,9 +19,10 @@ inline constexpr int kUpdateProgressRange = 1000;
 // far it is by posted messages and never touches the window itself.
 class BackgroundUpdate {
 public:
-    // Starts the run of the update files in sourceFolder (the current directory when empty).
+    // Starts the run of the update files in sourceFolder; when it is empty, those the program carries, else those
+    // of the current directory (SourceOfUpdate).
     BackgroundUpdate(HWND window, const std::wstring& sourceFolder, const UpdateLog& log);
-    // Waits for the run to end.
+    // Asks the run to stop, then waits for it to end: stopped, or finished where it was already replacing.
     ~BackgroundUpdate();
     BackgroundUpdate(const BackgroundUpdate&) = delete;
     BackgroundUpdate& operator=(const BackgroundUpdate&) = delete;

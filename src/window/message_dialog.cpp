@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/handles.h"
+#include "window/font_measure.h"
 #include "window/screen_density.h"
 #include "window/screen_position.h"
 #include "window/texts.h"
@@ -53,15 +54,14 @@ DialogUnits MeasureDialogUnits(HDC dc) {
 int CaptionClientWidth(const std::wstring& caption, UINT density) {
     const NONCLIENTMETRICSW metrics = NonClientMetricsAt(density);
     const UniqueGdiObject font(CreateFontIndirectW(&metrics.lfCaptionFont));
-    SIZE text{};
-    TEXTMETRICW fontMetrics{};
-    {
-        const WindowDC dc(nullptr);
-        const SelectedObject selected(dc.get(), font.get());
-        GetTextExtentPoint32W(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text);
-        GetTextMetricsW(dc.get(), &fontMetrics);
-    }
-    return text.cx + 2 * fontMetrics.tmAveCharWidth + SystemMetricAt(SM_CXSIZE, density);
+    const int textWithRoom = MeasuredWith(nullptr, font.get(), [&caption](HDC dc) {
+        SIZE text{};
+        TEXTMETRICW fontMetrics{};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+        GetTextMetricsW(dc, &fontMetrics);
+        return text.cx + 2 * fontMetrics.tmAveCharWidth;
+    });
+    return textWithRoom + SystemMetricAt(SM_CXSIZE, density);
 }
 
 // Sizes and places the text and OK for density, and returns the dialog's outer size.
@@ -70,13 +70,11 @@ SIZE LayOut(HWND dialog, DialogContent& content, UINT density) {
     UniqueGdiObject font(CreateFontIndirectW(&metrics.lfMessageFont));
     const RECT screen = ScreenOf(content.owner);
     RECT textRect = {0, 0, (screen.right - screen.left) / 2, 0};
-    DialogUnits units{};
-    {
-        const WindowDC dc(dialog);
-        const SelectedObject selected(dc.get(), font.get());
-        units = MeasureDialogUnits(dc.get());
-        DrawTextW(dc.get(), content.text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    }
+    const DialogUnits units = MeasuredWith(dialog, font.get(), [&](HDC dc) {
+        const DialogUnits measured = MeasureDialogUnits(dc);
+        DrawTextW(dc, content.text.c_str(), -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        return measured;
+    });
 
     const int marginX = MulDiv(kMarginDu, units.x, 4);
     const int marginY = MulDiv(kMarginDu, units.y, 8);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 // Windows whose messages go to the object that made them: that object passes itself as the last argument of
 // CreateWindowExW, and from WM_NCCREATE on each message reaches its HandleMessage(window, message, wParam,
 // lParam); the few before it get the default handling.
@@ -29,4 +31,10 @@ void RegisterOwnedWindowClass(HINSTANCE instance, const wchar_t* name, HICON ico
     windowClass.hbrBackground = background;
     windowClass.lpszClassName = name;
     RegisterClassExW(&windowClass);
+}
+
+// Takes commands out of window's system menu, which the window owns.
+inline void RemoveSystemMenuCommands(HWND window, std::initializer_list<UINT> commands) {
+    const HMENU menu = GetSystemMenu(window, FALSE);
+    for (const UINT command : commands) DeleteMenu(menu, command, MF_BYCOMMAND);
 }
