@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The update kit: update.exe carrying SCR.ifx and MSG.dat after its image, each deflated where that makes it
 smaller, with a table of their names, sizes, storage and SHA-256, which the program reads from its own file
-(src/update/carried_update.cpp has the format). Needs only Python 3's own library, on any system.
+(src/update/kit_format.h states the format). Needs only Python 3's own library, on any system.
   kit.py make PROGRAM FOLDER OUT   writes OUT: PROGRAM (unsigned, carrying nothing) with FOLDER's two files
   kit.py table KIT                 prints, per carried file: name, offset in KIT, stored size, installed size,
                                    method (0 as it is, 8 deflated), SHA-256; of format version 1 or 2
