@@ -4,18 +4,41 @@ export WINEDEBUG=-all
 # No Mono or Gecko install prompts in a fresh prefix: the program needs neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Runs a preparation step with its output kept aside; if it fails, says which step, with its own words and
+# status. A file, not a pipe: the Wine programs that a step leaves running would hold a pipe open.
+step() {
+  local output status=0
+  output="$(mktemp)"
+  "$@" >"$output" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "'$*' failed with status $status:" >&2
+    cat "$output" >&2
+  fi
+  rm -f "$output"
+  return "$status"
+}
+
+# Starts Xvfb and exports DISPLAY. Xvfb picks a free display itself (-displayfd), so two sessions started
+# at once never race for the same one.
 start_xvfb() {
-  local n=90
-  while [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; do n=$((n + 1)); done
-  Xvfb ":${n}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  local number output
+  number="$(mktemp)"
+  output="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >"$output" 2>&1 &
   XVFB_PID=$!
-  export DISPLAY=":${n}"
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && return 0
+  # The number is written, with its newline, once the display takes connections.
+  for _ in $(seq 100); do
+    if grep -qx '[0-9]\+' "$number"; then
+      export DISPLAY=":$(cat "$number")"
+      rm -f "$number" "$output"
+      return 0
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  echo "Xvfb did not start on ${DISPLAY}" >&2
+  echo "Xvfb did not start:" >&2
+  cat "$output" >&2
+  rm -f "$number" "$output"
   return 1
 }
 
@@ -24,14 +47,14 @@ make_prefix() {
   export WINEPREFIX="$1"
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
-  wineserver -p
-  wine wineboot -i >/dev/null 2>&1
+  step wineserver -p
+  step wine wineboot -i
   # The virtual desktop draws the caption buttons with Marlett, which a new prefix here lacks (an "r"
   # stands in for the close box's cross); Wine's own copy comes with fonts-wine.
   cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
   # "ＭＳ Ｐゴシック" is not on this machine; IPAPGothic is its metric-compatible stand-in.
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /t REG_SZ /d IPAPGothic /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /t REG_SZ /d IPAPGothic /f >/dev/null 2>&1
+  step wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /t REG_SZ /d IPAPGothic /f
+  step wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS UI Gothic' /t REG_SZ /d IPAPGothic /f
 }
 
 stop_wine_session() {
@@ -43,11 +66,11 @@ stop_wine_session() {
 # $2, a program that shows nothing, keeps it open from now on, so it is not closed and made anew
 # between two programs.
 use_virtual_desktop() {
-  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d "$1" /f >/dev/null 2>&1
+  step wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f
+  step wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d "$1" /f
   # The desktop that wineboot opened is not a virtual one: start afresh.
-  wineserver -k
-  wineserver -p
+  step wineserver -k
+  step wineserver -p
   wine "$2" >/dev/null 2>&1 &
   for _ in $(seq 100); do
     # Known by its program and size: its title is translated ("Wine デスクトップ" under Wine 10).
