@@ -1,28 +1,26 @@
 #!/usr/bin/env bash
-# Two builds of the same sources, in two folders and at two times, give the same update.exe byte for byte,
-# so anyone can check that a published program was built from the sources it names.
-# Usage: check_reproducible.sh SOURCE_FOLDER PRESET
+# A second build of the same sources, in another folder and at another time, gives the released update.exe
+# (dist/, which scripts/release writes) byte for byte, so anyone can check that a published program was
+# built from the sources it names.
+# Usage: check_reproducible.sh PROJECT_FOLDER
 set -euo pipefail
-source_folder="$1"
-preset="$2"
+cd "$1"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-build_in() {
-  mkdir -p "$1"
-  tar -C "$source_folder" --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$1" -xf -
-  (cd "$1" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target update >/dev/null)
-}
-build_in "$scratch/first"
-sleep 2
-build_in "$scratch/second build, elsewhere"
+scripts/release >/dev/null
+sleep 1
+rebuild="$scratch/another build, elsewhere"
+mkdir -p "$rebuild"
+tar --exclude=./build --exclude=./dist --exclude=./.git -cf - . | tar -C "$rebuild" -xf -
+(cd "$rebuild" && cmake --preset release >/dev/null && cmake --build --preset release --target update >/dev/null)
 
-first="$scratch/first/build/$preset/update.exe"
-second="$scratch/second build, elsewhere/build/$preset/update.exe"
-if cmp -s "$first" "$second"; then
-  echo "identical: $(stat -c %s "$first") bytes, sha256 $(sha256sum <"$first" | cut -d' ' -f1)"
+released=dist/update.exe
+rebuilt="$rebuild/build/release/update.exe"
+if cmp -s "$released" "$rebuilt"; then
+  echo "identical: $(stat -c %s "$released") bytes, sha256 $(sha256sum <"$released" | cut -d' ' -f1)"
   exit 0
 fi
-echo "the two builds differ ($(stat -c %s "$first") and $(stat -c %s "$second") bytes); offset (decimal) and the two bytes (octal):"
-cmp -l "$first" "$second" | head -40
+echo "the rebuild differs ($(stat -c %s "$released") and $(stat -c %s "$rebuilt") bytes); offset (decimal) and the two bytes (octal):"
+cmp -l "$released" "$rebuilt" | head -40
 exit 1
