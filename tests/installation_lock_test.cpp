@@ -35,6 +35,8 @@ TEST_P(InstallationLockName, IsOnePerFolder) {
     const NameCase& c = GetParam();
     const std::wstring a = ::InstallationLockName(c.a);
     EXPECT_EQ(a == ::InstallationLockName(c.b), c.same) << testing::PrintToString(a);
+    // Seen by the runs of every user and session, not only this one's.
+    EXPECT_EQ(a.substr(0, 7), L"Global\\") << testing::PrintToString(a);
     EXPECT_LE(a.size(), static_cast<size_t>(MAX_PATH));
     EXPECT_EQ(a.find(L'\\', a.find(L'\\') + 1), std::wstring::npos) << "a \"\\\" after the namespace";
 }
@@ -54,6 +56,7 @@ TEST(InstallationLock, GivesUpWithAClearErrorWhileAnotherRunHoldsIt) {
     });
     ASSERT_EQ(WaitForSingleObject(held.get(), 10000), WAIT_OBJECT_0);
 
+    const ULONGLONG start = GetTickCount64();
     try {
         const InstallationLock lock(L"c:\\zermik\\ロックのテスト\\", 300);
         ADD_FAILURE() << "took the lock that another run holds";
@@ -61,6 +64,8 @@ TEST(InstallationLock, GivesUpWithAClearErrorWhileAnotherRunHoldsIt) {
         EXPECT_EQ(e.Message(), L"別のアップデートが実行中のため、アップデートできませんでした");
         EXPECT_EQ(e.SystemCode(), static_cast<DWORD>(ERROR_TIMEOUT));
     }
+    // The system's tick moves in steps of up to 16 ms.
+    EXPECT_GE(GetTickCount64() - start, 300u - 16u) << "gave up before its wait was over";
     SetEvent(release.get());
     otherRun.join();
 }

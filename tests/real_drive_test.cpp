@@ -7,9 +7,9 @@
 #include "build_folder.h"
 #include "common/app_error.h"
 #include "common/handles.h"
-#include "common/system_message.h"
 #include "installation.h"
 #include "replacement_process.h"
+#include "run_error.h"
 #include "test_kit.h"
 #include "update/carried_update.h"
 #include "update/update_run.h"
@@ -25,16 +25,7 @@ void ExpectMounted(const std::wstring& kind) {
 // The run as the Update button starts it, from the given current directory; its error, or nothing.
 std::optional<AppError> RunFrom(const std::wstring& currentDirectory) {
     const CurrentDirectoryScope inSource(currentDirectory);
-    try {
-        CopyUpdateFiles();
-        return std::nullopt;
-    } catch (const AppError& e) {
-        return e;
-    }
-}
-
-std::wstring CopyFailure(const wchar_t* name, DWORD error) {
-    return L"'" + std::wstring(name) + L"' のコピーに失敗しました\n" + SystemErrorText(error);
+    return ErrorOf([] { CopyUpdateFiles(); });
 }
 
 // The product installed on a FAT32, exFAT or NTFS drive. FAT32 and exFAT refuse hard links.
@@ -138,11 +129,7 @@ TEST_P(RefusingDrive, LeavesTheInstallationAsItWas) {
         const ScratchFolder download;
         const std::wstring kit = download.Path() + L"\\update-kit.exe";
         KitCarrying("kit SCR", largeMsg).WriteTo(kit);
-        try {
-            InstallUpdate(CarriedSource(kit).value(), install + L"\\");
-        } catch (const AppError& e) {
-            error = e;
-        }
+        error = ErrorOf([&] { InstallUpdate(CarriedSource(kit).value(), install + L"\\"); });
     } else {
         error = RunFrom(installation.folders().source);
     }

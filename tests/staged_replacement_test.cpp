@@ -11,9 +11,9 @@
 
 #include "common/app_error.h"
 #include "common/handles.h"
-#include "common/system_message.h"
 #include "installation.h"
 #include "replacement_process.h"
+#include "run_error.h"
 #include "test_kit.h"
 #include "update/carried_update.h"
 #include "update/update_errors.h"
@@ -26,16 +26,7 @@ constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
 // The run's error, or nothing when it succeeded.
 std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& seams = {},
                                 const UpdateSteps& steps = {}) {
-    try {
-        InstallUpdate(FolderSource(folders.source + L"\\"), folders.install + L"\\", steps, seams);
-        return std::nullopt;
-    } catch (const AppError& e) {
-        return e;
-    }
-}
-
-std::wstring CopyFailure(const wchar_t* name, DWORD error) {
-    return L"'" + std::wstring(name) + L"' のコピーに失敗しました\n" + SystemErrorText(error);
+    return ErrorOf([&] { InstallUpdate(FolderSource(folders.source + L"\\"), folders.install + L"\\", steps, seams); });
 }
 
 class StagedReplacementTest : public testing::Test {
@@ -252,20 +243,20 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 
-// MSG.dat is held until a moment after the run has come to replace it, well within the run's wait.
+// MSG.dat is held until the run has found it in use, then let go a moment later, well within the run's wait.
 TEST_F(StagedReplacementTest, WaitsForATargetInUseForAMoment) {
     UniqueFile held = HoldExclusively(folders_.install + L"\\MSG.dat");
-    const UniqueKernelHandle replacingMsg(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const UniqueKernelHandle foundInUse(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::thread release([&] {
-        EXPECT_EQ(WaitForSingleObject(replacingMsg.get(), 30000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(foundInUse.get(), 30000), WAIT_OBJECT_0) << "the run never met MSG.dat in use";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         held = UniqueFile();
     });
     ReplacementSeams seams;
-    seams.betweenReplacements = [&] { SetEvent(replacingMsg.get()); };
+    seams.targetInUse = [&] { SetEvent(foundInUse.get()); };
 
     const auto error = Replace(folders_, seams);
-    SetEvent(replacingMsg.get());  // whatever happened, the holder lets go
+    SetEvent(foundInUse.get());  // whatever happened, the holder lets go
     release.join();
 
     ASSERT_FALSE(error) << testing::PrintToString(error->Message());
@@ -300,6 +291,67 @@ TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
 
     EXPECT_FALSE(firstError) << testing::PrintToString(firstError->Message());
     EXPECT_FALSE(secondError) << testing::PrintToString(secondError->Message());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+// A second run started while the first is between its two replacements waits for the lock before it looks at
+// the installation: it must not take the first run's side files for those of a run that was stopped.
+TEST_F(StagedReplacementTest, SecondRunRepairsNothingUntilItHoldsTheLock) {
+    const UniqueKernelHandle firstBetween(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const UniqueKernelHandle secondWaits(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Contents whileBetween;
+    ReplacementSeams first;
+    first.betweenReplacements = [&] {
+        whileBetween = FolderContents(folders_.install);
+        SetEvent(firstBetween.get());
+        EXPECT_EQ(WaitForSingleObject(secondWaits.get(), 30000), WAIT_OBJECT_0) << "the second run never waited";
+    };
+    Contents whenSecondWaits;
+    UpdateSteps secondSteps;
+    secondSteps.waitingForAnotherRun = [&] {
+        whenSecondWaits = FolderContents(folders_.install);
+        SetEvent(secondWaits.get());
+    };
+    std::optional<AppError> firstError;
+    std::optional<AppError> secondError;
+
+    std::thread firstRun([&] { firstError = Replace(folders_, first); });
+    ASSERT_EQ(WaitForSingleObject(firstBetween.get(), 10000), WAIT_OBJECT_0);
+    std::thread secondRun([&] { secondError = Replace(folders_, {}, secondSteps); });
+    firstRun.join();
+    secondRun.join();
+
+    EXPECT_EQ(whenSecondWaits, whileBetween) << "the second run changed the installation before it held the lock";
+    EXPECT_FALSE(firstError) << testing::PrintToString(firstError->Message());
+    EXPECT_FALSE(secondError) << testing::PrintToString(secondError->Message());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
+// The repair cannot put an old file back while someone holds the installed one: it fails, keeping the old
+// content under its side name, and the next run, once the file is free, finishes the update.
+TEST_F(StagedReplacementTest, RepairOfAHeldTargetKeepsTheOldContentForTheNextRun) {
+    const std::string oldScr = kOldInstallation.at(L"SCR.ifx");
+    const std::string newScr = kNewInstallation.at(L"SCR.ifx");
+    const Contents afterTheFirstReplaced = {{L"SCR.ifx", newScr},
+                                            {L"SCR.ifx.~old", oldScr},
+                                            {L"MSG.dat", kOldInstallation.at(L"MSG.dat")},
+                                            {L"MSG.dat.~new", kNewInstallation.at(L"MSG.dat")}};
+    for (const auto& [name, content] : FolderContents(folders_.install))
+        DeleteFileW((folders_.install + L"\\" + name).c_str());
+    for (const auto& [name, content] : afterTheFirstReplaced) WriteWholeFile(folders_.install + L"\\" + name, content);
+
+    {
+        const UniqueFile held = HoldExclusively(folders_.install + L"\\SCR.ifx");
+        const auto error = Replace(folders_);
+        ASSERT_TRUE(error) << "the repair put SCR.ifx back while it was held";
+        // The reason is the system's: Wine says sharing violation, Windows may say access denied.
+        EXPECT_TRUE(error->Message().starts_with(L"'SCR.ifx' のコピーに失敗しました\n"))
+            << testing::PrintToString(error->Message());
+    }
+    EXPECT_EQ(FolderContents(folders_.install), afterTheFirstReplaced) << "the repair lost what it could not put back";
+
+    const auto error = Replace(folders_);
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 

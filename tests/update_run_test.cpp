@@ -4,8 +4,8 @@
 
 #include "common/app_error.h"
 #include "common/handles.h"
-#include "common/system_message.h"
 #include "installation.h"
+#include "run_error.h"
 #include "update/update_run.h"
 
 namespace {
@@ -15,12 +15,7 @@ protected:
     // The run's error, or nothing when it succeeded.
     std::optional<AppError> Run() {
         const CurrentDirectoryScope inSource(folders_.source);
-        try {
-            CopyUpdateFiles();
-            return std::nullopt;
-        } catch (const AppError& e) {
-            return e;
-        }
+        return ErrorOf([] { CopyUpdateFiles(); });
     }
 
     Installation installation_;
@@ -73,15 +68,11 @@ TEST_F(UpdateRunTest, SaysWhyTheSourceFolderCannotBeSeen) {
     {
         const CurrentDirectoryScope inCurrent(current);
         ASSERT_TRUE(MoveFileExW(parent.c_str(), (parent + L"2").c_str(), 0)) << GetLastError();
-        try {
-            CopyUpdateFiles();
-        } catch (const AppError& e) {
-            error = e;
-        }
+        error = ErrorOf([] { CopyUpdateFiles(); });
     }
 
     ASSERT_TRUE(error) << "the run reported success";
-    EXPECT_EQ(error->Message(), L"'SCR.ifx' が見つかりません\n" + SystemErrorText(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(error->Message(), L"'SCR.ifx' が見つかりません\nパスが見つかりません。");
     EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
 }
@@ -243,7 +234,7 @@ TEST_P(UpdateRunFailure, LeavesTheInstallationAsItWas) {
 
     ASSERT_TRUE(error) << "the run reported success";
     const std::wstring expected =
-        c.systemCode == ERROR_SUCCESS ? c.message : c.message + L"\n" + SystemErrorText(c.systemCode);
+        c.systemCode == ERROR_SUCCESS ? c.message : c.message + L"\n" + SystemReason(c.systemCode);
     EXPECT_EQ(error->Message(), expected);
     EXPECT_EQ(error->SystemCode(), c.systemCode);
     Contents unchanged = kOldInstallation;

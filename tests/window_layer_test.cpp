@@ -98,44 +98,50 @@ TEST_F(WindowLayer, ControlsUseTheWindowFontScaledToTheScreen) {
     EXPECT_FALSE(IsWindowVisible(form_.Handle())) << "shown before the message loop runs";
 }
 
-// Moved to a screen of another density, the window makes its font and layout anew for it, by the same scaling
-// rule, and takes the place Windows suggests (which Windows takes from the size the window asks for).
-TEST_F(WindowLayer, FollowsAChangeOfScreenDensity) {
-    for (const UINT density : {144u, 120u, 96u}) {
-        SCOPED_TRACE(density);
-        SIZE asked{};
-        ASSERT_TRUE(SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, density, reinterpret_cast<LPARAM>(&asked)));
-        const RECT suggested = {40, 30, 40 + asked.cx, 30 + asked.cy};
-        SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(density, density), reinterpret_cast<LPARAM>(&suggested));
+// Moved to a screen of another density, the window makes its font and layout anew for it and takes the place
+// Windows suggests, which Windows takes from the size the window asks for: the design (a 394 x 100 client, the
+// Cancel button of 75 x 25 at 296,56, for a 12-pixel "0") scaled by the height of "0" in the new font, 13 pixels
+// at 96 pixels per inch, 16 at 120, 20 at 144 (IPA P Gothic in place of ＭＳ Ｐゴシック).
+struct DensityLayout {
+    UINT pixelsPerInch;
+    LONG fontHeight;
+    SIZE client;
+    RECT cancel;
+};
 
-        const UniqueGdiObject font(CreateFontW(MulDiv(-12, static_cast<int>(density), 96), 0, 0, 0, FW_NORMAL, FALSE,
-                                               FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                               DEFAULT_QUALITY, DEFAULT_PITCH, L"ＭＳ Ｐゴシック"));
-        SIZE zero{};
-        {
-            const WindowDC screen(nullptr);
-            const SelectedObject selected(screen.get(), font.get());
-            GetTextExtentPoint32W(screen.get(), L"0", 1, &zero);
-        }
-        const auto scale = [&](int value) { return MulDiv(value, zero.cy, 12); };
-        RECT frame = {0, 0, scale(394), scale(100)};
+const DensityLayout kDensityLayouts[] = {
+    {144, -18, {657, 167}, {493, 93, 618, 135}},
+    {120, -15, {525, 133}, {395, 75, 495, 108}},
+    {96, -12, {427, 108}, {321, 61, 402, 88}},
+};
+
+TEST_F(WindowLayer, FollowsAChangeOfScreenDensity) {
+    for (const DensityLayout& layout : kDensityLayouts) {
+        SCOPED_TRACE(layout.pixelsPerInch);
+        SIZE asked{};
+        ASSERT_TRUE(SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, layout.pixelsPerInch,
+                                 reinterpret_cast<LPARAM>(&asked)));
+        const RECT suggested = {40, 30, 40 + asked.cx, 30 + asked.cy};
+        SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(layout.pixelsPerInch, layout.pixelsPerInch),
+                     reinterpret_cast<LPARAM>(&suggested));
+
+        // The design's client, in the frame the system gives this window at that density.
+        RECT frame = {0, 0, layout.client.cx, layout.client.cy};
         AdjustWindowRectExForDpi(&frame, GetWindowLongW(form_.Handle(), GWL_STYLE), FALSE,
-                                 GetWindowLongW(form_.Handle(), GWL_EXSTYLE), density);
+                                 GetWindowLongW(form_.Handle(), GWL_EXSTYLE), layout.pixelsPerInch);
         EXPECT_EQ(asked.cx, frame.right - frame.left);
         EXPECT_EQ(asked.cy, frame.bottom - frame.top);
-
         RECT placed{};
         GetWindowRect(form_.Handle(), &placed);
         EXPECT_TRUE(EqualRect(&placed, &suggested));
         LOGFONTW used{};
         ASSERT_TRUE(
             GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(form_.Button2, WM_GETFONT, 0, 0)), sizeof(used), &used));
-        EXPECT_EQ(used.lfHeight, MulDiv(-12, static_cast<int>(density), 96));
+        EXPECT_EQ(used.lfHeight, layout.fontHeight);
         RECT cancel{};
         GetWindowRect(form_.Button2, &cancel);
         MapWindowPoints(nullptr, form_.Handle(), reinterpret_cast<POINT*>(&cancel), 2);
-        const RECT expected = {scale(296), scale(56), scale(296 + 75), scale(56 + 25)};
-        EXPECT_TRUE(EqualRect(&cancel, &expected))
+        EXPECT_TRUE(EqualRect(&cancel, &layout.cancel))
             << cancel.left << "," << cancel.top << "-" << cancel.right << "," << cancel.bottom;
     }
 }

@@ -93,12 +93,17 @@ void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, Work
 // Whether the installed file is there and may be replaced now. The rename over it needs delete access, so ask
 // for that first, and only that: a file in use then fails the run before a second name for it exists that
 // could not be removed while the file stays in use.
-bool TargetReplaceable(const Replacement& file) {
+bool TargetReplaceable(const Replacement& file, const ReplacementSeams& seams) {
     UniqueFile target;
     const bool opened = RetryWhileBusy([&] {
         target =
             UniqueFile(CreateFileW(file.target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!target && IsBusy(GetLastError()) && seams.targetInUse) {
+            const DWORD error = GetLastError();
+            seams.targetInUse();
+            SetLastError(error);
+        }
         return static_cast<bool>(target);
     });
     if (opened) return true;
@@ -148,7 +153,7 @@ void Commit(Replacement& file, const ReplacementSeams& seams) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         FailCopy(file, ERROR_ACCESS_DENIED);
 
-    if (TargetReplaceable(file)) {
+    if (TargetReplaceable(file, seams)) {
         KeepOldContent(file, seams);
     } else {
         MarkAdded(file);

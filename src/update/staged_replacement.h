@@ -12,6 +12,7 @@
 struct ReplacementSeams {
     std::function<void()> afterRepair;  // once the installation is repaired, before the update files are checked
     std::function<void()> betweenReplacements;  // after an installed file is replaced, before the next one
+    std::function<void()> targetInUse;          // an installed file was in use when the run came to replace it
     bool hardLinksUnsupported = false;          // answer as a drive without hard links does
     // Answer a rename of one file over an installed one with access denied when it says so, as a drive may.
     std::function<bool(const std::wstring& from, const std::wstring& to)> renameRefused;

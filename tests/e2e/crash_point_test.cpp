@@ -91,8 +91,7 @@ protected:
     Contents Before() const { return GetParam().freshInstallation ? Contents() : kOldInstallation; }
 
     static DWORD RunSilently(const std::wstring& currentDirectory) {
-        const RunningUpdater updater({currentDirectory, SW_SHOWNORMAL, {}, L"/silent"});
-        return updater.WaitForExit(kRunTimeout).value_or(STILL_ACTIVE);
+        return RunWithoutAWindow({currentDirectory, SW_SHOWNORMAL, {}, L"/silent"});
     }
 
     CrashPointDrive drive_;
@@ -135,10 +134,15 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
         const Contents repaired = FolderContents(install);
         EXPECT_TRUE(repaired == Before() || repaired == kNewInstallation)
             << "neither as before nor both new: " << testing::PrintToString(repaired);
-
-        EXPECT_EQ(RunSilently(installation.folders().source), 0u) << "the run after it";
-        EXPECT_EQ(FolderContents(install), kNewInstallation);
         if (HasFailure()) break;  // the first point that breaks the promise says enough
+
+        // Brought back to exactly what the full run above started from, the installation would only repeat
+        // that run; a run over the new files is a run of its own.
+        if (repaired == kNewInstallation) {
+            EXPECT_EQ(RunSilently(installation.folders().source), 0u) << "the run after it";
+            EXPECT_EQ(FolderContents(install), kNewInstallation);
+            if (HasFailure()) break;
+        }
     }
 }
 

@@ -75,6 +75,10 @@ HWND RunningUpdater::ApplicationWindow() const {
     return nullptr;
 }
 
+bool RunningUpdater::WaitForInputIdle(std::chrono::milliseconds timeout) const {
+    return process_ && ::WaitForInputIdle(process_.get(), static_cast<DWORD>(timeout.count())) == 0;
+}
+
 std::optional<DWORD> RunningUpdater::WaitForExit(std::chrono::milliseconds timeout) const {
     if (!process_ || WaitForSingleObject(process_.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0)
         return std::nullopt;

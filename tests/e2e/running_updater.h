@@ -35,6 +35,8 @@ public:
     HWND ApplicationWindow() const;
     // Kills the program, as the task manager or a shutdown does, without waiting for it to end.
     void Kill() const;
+    // Whether the program came to wait for input, all its pending input handled, within timeout.
+    bool WaitForInputIdle(std::chrono::milliseconds timeout = 10s) const;
     // The exit code, or nothing when the program is still running after timeout.
     std::optional<DWORD> WaitForExit(std::chrono::milliseconds timeout = 10s) const;
     // As WaitForExit, watching all the while for a visible top-level window of the program: the class of the

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The lock wait of a run is one minute.
-constexpr auto kSilentRunTimeout = 100s;
-
 class SilentRun : public UpdaterWindow {
 protected:
     // Runs update.exe with arguments to its end; fails the test if it showed a window at any moment.
@@ -23,12 +20,7 @@ protected:
         LaunchOptions options = Options();
         options.arguments = arguments;
         if (!currentDirectory.empty()) options.currentDirectory = currentDirectory;
-        const RunningUpdater updater(options);
-        std::wstring shown;
-        const auto code = updater.WaitForExitWatching(shown, kSilentRunTimeout);
-        EXPECT_EQ(shown, L"") << "a window of the program became visible";
-        EXPECT_TRUE(code) << "the program did not end";
-        return code.value_or(STILL_ACTIVE);
+        return RunWithoutAWindow(options);
     }
 };
 
@@ -54,6 +46,7 @@ struct SilentFailureCase {
     UniqueKernelHandle (*arrange)(const Folders&);  // returns what it holds during the run, if anything
     const wchar_t* arguments;
     DWORD exitCode;
+    std::chrono::seconds waitsAtLeast{};  // how long the run must have waited before giving up
 };
 
 void PrintTo(const SilentFailureCase& c, std::ostream* out) { *out << c.name; }
@@ -80,7 +73,7 @@ const SilentFailureCase kSilentFailures[] = {
      [](const Folders& f) {
          return UniqueKernelHandle(CreateMutexW(nullptr, TRUE, InstallationLockName(f.install).c_str()));
      },
-     L"/silent", 1618},
+     L"/silent", 1618, 60s},
     {"UnknownSwitch", [](const Folders&) { return Nothing(); }, L"/silent /quiet", 1639},
     {"SwitchWithoutItsValue", [](const Folders&) { return Nothing(); }, L"/silent /source", 1639},
     // The folder named cannot be read: the system's own reason, not "missing".
@@ -95,11 +88,15 @@ class SilentFailure : public SilentRun, public testing::WithParamInterface<Silen
 TEST_P(SilentFailure, EndsWithItsCodeAndChangesNothing) {
     const SilentFailureCase& c = GetParam();
     DWORD code = 0;
+    std::chrono::steady_clock::duration took{};
     {
         const UniqueKernelHandle held = c.arrange(installation_.folders());
+        const auto start = std::chrono::steady_clock::now();
         code = RunSilent(c.arguments);
+        took = std::chrono::steady_clock::now() - start;
     }
     EXPECT_EQ(code, c.exitCode);
+    EXPECT_GE(took, c.waitsAtLeast) << "gave up before its wait was over";
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 

@@ -37,14 +37,6 @@ protected:
         return AloneInAFolder(kitName, arguments);
     }
 
-    DWORD RunWithoutWindow(const LaunchOptions& options) const {
-        const RunningUpdater updater(options);
-        std::wstring shown;
-        const auto code = updater.WaitForExitWatching(shown, kKitRunTimeout);
-        EXPECT_EQ(shown, L"") << "a window of the program became visible";
-        return code.value_or(STILL_ACTIVE);
-    }
-
     static Contents KitFiles() { return FolderContents(Kits() + L"\\files"); }
 
     ScratchFolder download_;
@@ -57,7 +49,7 @@ TEST_F(UpdateKit, InstallsWhatItCarriesWithTheWindow) {
 
 TEST_F(UpdateKit, InstallsWhatItCarriesSilentlyAndLogsIt) {
     const std::wstring log = download_.Path() + L"\\update.log";
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/silent \"/log=" + log + L"\"")), 0u);
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/silent \"/log=" + log + L"\"")), 0u);
     EXPECT_EQ(Installed(), KitFiles());
     const std::wstring logText = ReadUtf8File(log);
     EXPECT_NE(logText.find(L"アップデート元: " + download_.Path() + L"\\update-kit.exe\r\n"), std::wstring::npos)
@@ -66,7 +58,7 @@ TEST_F(UpdateKit, InstallsWhatItCarriesSilentlyAndLogsIt) {
 
 // The signature covers what the kit carries, and the signed kit still finds it.
 TEST_F(UpdateKit, InstallsWhatItCarriesUnderThePublishersSignature) {
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"signed-update-kit.exe", L"/silent")), 0u);
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"signed-update-kit.exe", L"/silent")), 0u);
     EXPECT_EQ(Installed(), KitFiles());
 }
 
@@ -99,7 +91,8 @@ protected:
 // the update files beside it are never taken instead.
 TEST_P(DamagedKit, SilentRunChangesNothing) {
     const std::wstring log = download_.Path() + L"\\update.log";
-    EXPECT_EQ(RunWithoutWindow(BesideLooseFiles(GetParam().kit, L"/silent \"/log=" + log + L"\"")), ERROR_FILE_CORRUPT);
+    EXPECT_EQ(RunWithoutAWindow(BesideLooseFiles(GetParam().kit, L"/silent \"/log=" + log + L"\"")),
+              ERROR_FILE_CORRUPT);
     EXPECT_EQ(Installed(), kOldInstallation);
     const std::string logText = ReadWholeFile(log);
     EXPECT_NE(logText.find("失敗: 終了コード 1392"), std::string::npos) << logText;
@@ -132,7 +125,7 @@ class DamagedTableKit : public DamagedKit {};
 
 TEST_P(DamagedTableKit, SilentRunChangesNothing) {
     const std::wstring log = download_.Path() + L"\\update.log";
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(GetParam().kit, L"/silent \"/log=" + log + L"\"")), ERROR_FILE_CORRUPT);
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(GetParam().kit, L"/silent \"/log=" + log + L"\"")), ERROR_FILE_CORRUPT);
     EXPECT_EQ(Installed(), kOldInstallation);
     const std::wstring named = GetParam().namedFile;  // ASCII
     const std::string logText = ReadWholeFile(log);
@@ -148,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableKit, testing::ValuesIn(kDamagedTable
 class OtherTableKit : public UpdateKit, public testing::WithParamInterface<const wchar_t*> {};
 
 TEST_P(OtherTableKit, InstallsWhatItCarries) {
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(GetParam(), L"/silent")), 0u);
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(GetParam(), L"/silent")), 0u);
     EXPECT_EQ(Installed(), KitFiles());
 }
 
@@ -158,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, OtherTableKit, testing::Values(L"other-order.exe
                          });
 
 TEST_F(UpdateKit, VerifyTellsWhetherTheInstallationIsTheKits) {
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "before the update";
-    ASSERT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/silent")), 0u);
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "before the update";
+    ASSERT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/silent")), 0u);
     const Contents updated = Installed();
     const std::wstring log = download_.Path() + L"\\verify.log";
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify \"/log=" + log + L"\"")), 0u) << "after it";
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify \"/log=" + log + L"\"")), 0u) << "after it";
     EXPECT_NE(ReadWholeFile(log).find("終了コード 0"), std::string::npos);
     EXPECT_EQ(Installed(), updated) << "/verify wrote to the installation";
 
@@ -170,7 +163,7 @@ TEST_F(UpdateKit, VerifyTellsWhetherTheInstallationIsTheKits) {
     std::string changed = ReadWholeFile(installed);
     changed.back() ^= 1;
     WriteWholeFile(installed, changed);
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "one installed file changed";
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "one installed file changed";
 }
 
 // /verify cannot tell: each reason its own exit code, and nothing written.
@@ -202,7 +195,7 @@ TEST_P(VerifyFailureKit, EndsWithItsCode) {
     LaunchOptions verify = Options();
     verify.arguments = L"/verify";
     if (GetParam().kit) verify = AloneInAFolder(GetParam().kit, L"/verify");
-    EXPECT_EQ(RunWithoutWindow(verify), GetParam().exitCode);
+    EXPECT_EQ(RunWithoutAWindow(verify), GetParam().exitCode);
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 
@@ -210,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifyFailureKit, testing::ValuesIn(kVerifyFailu
                          [](const testing::TestParamInfo<VerifyFailureCase>& info) { return info.param.name; });
 
 TEST_F(UpdateKit, InstallsAnEmptyFileItCarries) {
-    EXPECT_EQ(RunWithoutWindow(AloneInAFolder(L"empty-SCR.ifx.exe", L"/silent")), 0u);
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"empty-SCR.ifx.exe", L"/silent")), 0u);
     EXPECT_EQ(Installed(), FolderContents(Kits() + L"\\empty-files"));
 }
 

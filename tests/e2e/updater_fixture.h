@@ -63,6 +63,20 @@ inline bool DrawnAsDefault(HWND button) {
     return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
 }
 
+// The longest a run without a window may take: a silent run waits up to a minute for another run.
+inline constexpr auto kRunWithoutAWindowTimeout = 100s;
+
+// Starts update.exe as options say and waits for its end; its exit code, or STILL_ACTIVE when it did not end.
+// Fails the test if a window of the program became visible at any moment.
+inline DWORD RunWithoutAWindow(const LaunchOptions& options) {
+    const RunningUpdater updater(options);
+    std::wstring shown;
+    const auto code = updater.WaitForExitWatching(shown, kRunWithoutAWindowTimeout);
+    EXPECT_EQ(shown, L"") << "a window of the program became visible";
+    EXPECT_TRUE(code) << "the program did not end";
+    return code.value_or(STILL_ACTIVE);
+}
+
 class UpdaterWindow : public testing::Test {
 protected:
     LaunchOptions Options() const { return {installation_.folders().source, SW_SHOWNORMAL, {}, {}}; }

@@ -103,8 +103,12 @@ TEST_P(UpdaterLayout, MatchesTheDesignScaledToTheFont) {
     EXPECT_TRUE(IsRectEmpty(&applicationFrame));
     EXPECT_EQ(GetWindow(application, GW_OWNER), nullptr);
 
+    // Escape does not close the window: a key pressed after it still moves the focus.
     PressKeys("Escape");
-    EXPECT_EQ(updater.WaitForExit(300ms), std::nullopt);
+    PressKeys("Tab");
+    EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == ButtonsOf(form).second; }, 1s))
+        << "the window no longer takes keys";
+    EXPECT_EQ(updater.WaitForExit(0ms), std::nullopt) << "the program ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, UpdaterLayout, testing::ValuesIn(kLayouts),
@@ -148,7 +152,8 @@ TEST_F(UpdaterWindow, StartsMinimizedThenRestoresCentred) {
     const RunningUpdater updater(options);
     ASSERT_TRUE(WaitUntil([&] { return updater.ApplicationWindow() && IsIconic(updater.ApplicationWindow()); }))
         << "not minimized to the taskbar button";
-    EXPECT_EQ(updater.WaitForExit(500ms), std::nullopt);
+    // Once it waits for input, all it showed at its start is shown: the form is not among it.
+    EXPECT_TRUE(updater.WaitForInputIdle()) << "the program never waited for input";
     EXPECT_EQ(updater.FindVisibleWindow(kFormClass), nullptr);
 
     // What the taskbar button's Restore sends.

@@ -55,12 +55,13 @@ TEST_P(UpdaterWindowKeys, ActOnTheFocusedButtonOnly) {
         const HWND expected = c.focusedButton == 1 ? update : cancel;
         const HWND other = expected == update ? cancel : update;
         EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == expected; }, 1s)) << "focus on the wrong button";
-        EXPECT_EQ(updater.WaitForExit(300ms), std::nullopt) << "the program ended";
         EXPECT_TRUE(DrawnAsDefault(expected));
         EXPECT_FALSE(DrawnAsDefault(other));
-        // The window still takes keys: the ones above were read, not lost.
+        // A key pressed after them still moves the focus: the keys above were read, and none of them closed
+        // the window.
         PressKeys("Tab");
         EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == other; }, 1s)) << "the window no longer takes keys";
+        EXPECT_EQ(updater.WaitForExit(0ms), std::nullopt) << "the program ended";
     }
     EXPECT_EQ(Installed(), kOldInstallation);
 }
@@ -266,7 +267,11 @@ TEST_P(UpdaterErrors, AreShownAndTheWindowStays) {
         ASSERT_TRUE(ExpectErrorBox(updater, GetParam().message));
         PressKeys("Return");
         EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(form) && FocusIn(form) == ButtonsOf(form).first; }));
-        EXPECT_EQ(updater.WaitForExit(300ms), std::nullopt) << "the program ended";
+        // The window stays and takes keys: the dismissed box did not end the program.
+        PressKeys("Tab");
+        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == ButtonsOf(form).second; }, 1s))
+            << "the window no longer takes keys";
+        EXPECT_EQ(updater.WaitForExit(0ms), std::nullopt) << "the program ended";
         PressKeys("alt+F4");
         EXPECT_EQ(updater.WaitForExit(), 0u);
     }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "common/app_error.h"
+
+// The error a run ended with, or nothing when it succeeded.
+inline std::optional<AppError> ErrorOf(const std::function<void()>& run) {
+    try {
+        run();
+        return std::nullopt;
+    } catch (const AppError& e) {
+        return e;
+    }
+}
+
+// The system's reason for each error the tests provoke, as Windows words it in Japanese (and Wine 8 and 10
+// word it alike): written here, not asked of the system through the program's own code.
+inline std::wstring SystemReason(DWORD code) {
+    switch (code) {
+    case ERROR_PATH_NOT_FOUND:
+        return L"パスが見つかりません。";
+    case ERROR_ACCESS_DENIED:
+        return L"アクセスが拒否されました。";
+    case ERROR_SHARING_VIOLATION:
+        return L"共有違反です。";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return L"ファイルはすでに存在します。";
+    case ERROR_DISK_FULL:
+        return L"ディスクがいっぱいです。";
+    default:
+        return L"(no text written for error " + std::to_wstring(code) + L")";
+    }
+}
+
+// A file that could not be copied, and the system's reason.
+inline std::wstring CopyFailure(const std::wstring& name, DWORD code) {
+    return L"'" + name + L"' のコピーに失敗しました\n" + SystemReason(code);
+}
