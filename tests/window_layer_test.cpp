@@ -119,8 +119,8 @@ TEST_F(WindowLayer, FollowsAChangeOfScreenDensity) {
     for (const DensityLayout& layout : kDensityLayouts) {
         SCOPED_TRACE(layout.pixelsPerInch);
         SIZE asked{};
-        ASSERT_TRUE(SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, layout.pixelsPerInch,
-                                 reinterpret_cast<LPARAM>(&asked)));
+        ASSERT_TRUE(
+            SendMessageW(form_.Handle(), WM_GETDPISCALEDSIZE, layout.pixelsPerInch, reinterpret_cast<LPARAM>(&asked)));
         const RECT suggested = {40, 30, 40 + asked.cx, 30 + asked.cy};
         SendMessageW(form_.Handle(), WM_DPICHANGED, MAKEWPARAM(layout.pixelsPerInch, layout.pixelsPerInch),
                      reinterpret_cast<LPARAM>(&suggested));
