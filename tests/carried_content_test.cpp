@@ -67,9 +67,9 @@ protected:
 };
 
 TEST_F(CarriedContent, InstallsWhatASoundKitCarries) {
-    for (const uint32_t version : {1u, 2u}) {
+    for (const uint32_t version : {1u, 2u, 3u}) {
         SCOPED_TRACE("format version " + std::to_string(version));
-        TestKit kit = KitCarrying(kScr, kMsg);
+        TestKit kit = version == 3 ? ZstandardKitCarrying(kScr, kMsg) : KitCarrying(kScr, kMsg);
         if (version == 1) AsVersion1(kit);
         kit.WriteTo(kit_);
         WriteWholeFile(installation_.folders().install + L"\\SCR.ifx", "old SCR");
@@ -86,11 +86,14 @@ struct DamagedContentCase {
     void (*changeKit)(TestKit&);
     void (*changeAppended)(const TestKit&, std::string&);
     const wchar_t* namedFile;
+    bool zstandard = false;  // changes a kit of Zstandard frames, else one of a deflated and a stored file
 };
 
 void PrintTo(const DamagedContentCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr size_t kTableEnd = sizeof(KitHeader) + 2 * sizeof(KitEntry);
+// A skippable frame: its magic number, the length of what follows, and that.
+const std::string kSkippableFrame("\x50\x2A\x4D\x18\x04\x00\x00\x00skip", 12);
 
 const DamagedContentCase kDamagedContents[] = {
     {"CorruptStream", [](TestKit& k) { k.contents[0][k.contents[0].size() / 2] ^= 0x55; }, nullptr, L"SCR.ifx"},
@@ -120,8 +123,8 @@ const DamagedContentCase kDamagedContents[] = {
     // Tables of the first version's layout, which a reader that took any version for the first would install.
     {"Version0", AsVersion1,
      [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 0; }, L"update-kit.exe"},
-    {"Version3", AsVersion1,
-     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 3; }, L"update-kit.exe"},
+    {"Version4", AsVersion1,
+     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 4; }, L"update-kit.exe"},
     {"CountOfOne", [](TestKit& k) { k.header.fileCount = 1; }, nullptr, L"update-kit.exe"},
     {"CountOfThree", [](TestKit& k) { k.header.fileCount = 3; }, nullptr, L"update-kit.exe"},
     {"MagicChanged", [](TestKit& k) { k.header.magic[3] = 'X'; }, nullptr, L"update-kit.exe"},
@@ -130,13 +133,43 @@ const DamagedContentCase kDamagedContents[] = {
     {"LongerThanTheFile", nullptr,
      [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->length += 8; }, L"update-kit.exe"},
     {"BytesAfterTheKit", nullptr, [](const TestKit&, std::string& a) { a += "x"; }, L"update-kit.exe"},
+    // Zstandard frames: one frame, in a window of at most 8 MiB, without a dictionary, and nothing else.
+    {"CorruptFrame", [](TestKit& k) { k.contents[0][k.contents[0].size() / 2] ^= 0x55; }, nullptr, L"SCR.ifx", true},
+    {"FrameCutShort", nullptr, [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() / 2); },
+     L"SCR.ifx", true},
+    {"FrameAsksA16MiBWindow", [](TestKit& k) { k.contents[0][5] = 0x70; }, nullptr, L"SCR.ifx", true},
+    {"FrameNeedsADictionary",
+     [](TestKit& k) {
+         k.contents[0][4] |= 0x01;  // a dictionary's number of one byte follows the window descriptor
+         k.contents[0].insert(6, 1, '\x2A');
+     },
+     nullptr, L"SCR.ifx", true},
+    {"TwoFrames",
+     [](TestKit& k) { k.contents[0] = ZstandardFrame(kScr.substr(0, 1000)) + ZstandardFrame(kScr.substr(1000)); },
+     nullptr, L"SCR.ifx", true},
+    {"BytesAfterTheFrame", [](TestKit& k) { k.contents[1] += "more"; }, nullptr, L"MSG.dat", true},
+    {"SkippableFrameFirst", [](TestKit& k) { k.contents[0] = kSkippableFrame + k.contents[0]; }, nullptr, L"SCR.ifx",
+     true},
+    {"SkippableFrameAfter", [](TestKit& k) { k.contents[0] += kSkippableFrame; }, nullptr, L"SCR.ifx", true},
+    // Nothing but a skippable frame where an empty MSG.dat is due: a decoder that skips it has nothing left over.
+    {"OnlyASkippableFrame",
+     [](TestKit& k) {
+         k = ZstandardKitCarrying(kScr, "");
+         k.contents[1] = kSkippableFrame;
+     },
+     nullptr, L"MSG.dat", true},
+    {"FrameSizeOneLess", [](TestKit& k) { --k.entries[0].installedSize; }, nullptr, L"SCR.ifx", true},
+    {"FrameSizeOneMore", [](TestKit& k) { ++k.entries[1].installedSize; }, nullptr, L"MSG.dat", true},
+    {"FrameSizeOfAllOnes", [](TestKit& k) { k.entries[0].installedSize = UINT64_MAX; }, nullptr, L"SCR.ifx", true},
+    {"FrameSaysDeflated", [](TestKit& k) { k.entries[0].method = kKitDeflated; }, nullptr, L"SCR.ifx", true},
+    {"FrameInAVersion2Kit", [](TestKit& k) { k.header.version = 2; }, nullptr, L"SCR.ifx", true},
 };
 
 class DamagedContent : public CarriedContent, public testing::WithParamInterface<DamagedContentCase> {};
 
 TEST_P(DamagedContent, EndsDamagedAndChangesNothing) {
     const DamagedContentCase& c = GetParam();
-    TestKit kit = KitCarrying(kScr, kMsg);
+    TestKit kit = c.zstandard ? ZstandardKitCarrying(kScr, kMsg) : KitCarrying(kScr, kMsg);
     if (c.changeKit) c.changeKit(kit);
     std::string appended = kit.Appended();
     if (c.changeAppended) c.changeAppended(kit, appended);

@@ -1,6 +1,7 @@
 #include "test_kit.h"
 
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -42,6 +43,30 @@ std::string Deflated(const std::string& content) {
     }
     stream.resize(size);
     return stream;
+}
+
+std::string ZstandardFrame(const std::string& content) {
+    ZSTD_CCtx* const context = ZSTD_createCCtx();
+    if (!context) throw std::runtime_error("ZSTD_createCCtx failed");
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 19);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, kZstandardWindowLogMax);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+    std::string frame(ZSTD_compressBound(content.size()), '\0');
+    const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
+    ZSTD_freeCCtx(context);
+    if (ZSTD_isError(size)) throw std::runtime_error(ZSTD_getErrorName(size));
+    frame.resize(size);
+    return frame;
+}
+
+TestKit ZstandardKitCarrying(const std::string& scr, const std::string& msg) {
+    TestKit kit;
+    std::memcpy(kit.header.magic, kKitMagic, sizeof(kKitMagic));
+    kit.header.version = kKitNewestVersion;
+    kit.header.fileCount = 2;
+    kit.entries = {EntryFor("SCR.ifx", scr, kKitZstandard), EntryFor("MSG.dat", msg, kKitZstandard)};
+    kit.contents = {ZstandardFrame(scr), ZstandardFrame(msg)};
+    return kit;
 }
 
 TestKit KitCarrying(const std::string& scr, const std::string& msg) {

@@ -22,4 +22,9 @@ struct TestKit {
 
 // A sound kit carrying SCR.ifx deflated and MSG.dat as it is, with these contents.
 TestKit KitCarrying(const std::string& scr, const std::string& msg);
+// A sound kit of the newest version carrying both files as Zstandard frames.
+TestKit ZstandardKitCarrying(const std::string& scr, const std::string& msg);
 std::string Deflated(const std::string& content);
+// One Zstandard frame at level 19, with a window of at most 8 MiB; its header holds no content size, so that it
+// is magic (4 bytes), frame header descriptor (1), window descriptor (1), then the blocks.
+std::string ZstandardFrame(const std::string& content);

@@ -84,11 +84,11 @@ bool IsSignaturePadding(HANDLE file, const Extent& extent, uint64_t from) {
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
-// The table's entries, version 1's as version 2 writes them; nothing when the table is cut short or of another
-// version.
+// The table's entries, version 1's as the later versions write them; nothing when the table is cut short or of
+// another version.
 std::optional<std::vector<KitEntry>> ReadTable(HANDLE file, uint64_t tableAt, uint32_t version) {
     std::vector<KitEntry> entries(kFileCount);
-    if (version == 2) {
+    if (version == 2 || version == kKitNewestVersion) {
         if (!ReadAt(file, tableAt, entries.data(), sizeof(KitEntry) * kFileCount)) return std::nullopt;
         return entries;
     }
@@ -117,9 +117,9 @@ std::optional<size_t> UpdateFileIndex(const KitEntry& entry) {
     return std::nullopt;
 }
 
-// Whether an entry's numbers describe content that lies within the kit, after its table, and that its method can
-// carry. Compared by subtraction, so that no sum of hostile numbers wraps.
-bool IsCarriable(const KitEntry& entry, uint64_t tableEnd, uint64_t kitLength) {
+// Whether an entry's numbers describe content that lies within the kit, after its table, and that its method, one
+// of its format version's, can carry. Compared by subtraction, so that no sum of hostile numbers wraps.
+bool IsCarriable(const KitEntry& entry, uint32_t version, uint64_t tableEnd, uint64_t kitLength) {
     if (entry.offset < tableEnd || entry.offset > kitLength || entry.storedSize > kitLength - entry.offset ||
         entry.zero != 0) {
         return false;
@@ -129,6 +129,8 @@ bool IsCarriable(const KitEntry& entry, uint64_t tableEnd, uint64_t kitLength) {
         return entry.storedSize == entry.installedSize;
     case kKitDeflated:
         return entry.installedSize / kDeflateMostRatio <= entry.storedSize;
+    case kKitZstandard:
+        return version >= 3 && entry.installedSize / kZstandardMostRatio <= entry.storedSize;
     default:
         return false;
     }
@@ -167,10 +169,10 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
         const std::optional<size_t> index = UpdateFileIndex(entry);
         if (!index || found[*index]) throw UpdateDamaged(programName);  // another file, or one named twice
         const std::wstring name = kUpdateFileNames[*index];
-        if (!IsCarriable(entry, tableEnd, held)) throw UpdateDamaged(name);
+        if (!IsCarriable(entry, header.version, tableEnd, held)) throw UpdateDamaged(name);
         found[*index] = UpdateFile{name, path,
                                    CarriedContent{extent->imageEnd + entry.offset, entry.storedSize,
-                                                  entry.installedSize, entry.method == kKitDeflated, entry.sha256}};
+                                                  entry.installedSize, entry.method, entry.sha256}};
     }
     // The kit ends where its header says, where the image's appendix ends.
     if (header.length > appended || !IsSignaturePadding(file.get(), *extent, extent->imageEnd + header.length))

@@ -1,9 +1,13 @@
 #include "update/content_stream.h"
 
 #include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "update/kit_format.h"
 #include "update/messages.h"
 #include "update/sha256.h"
 
@@ -40,6 +44,32 @@ private:
     z_stream stream_{};
 };
 
+// A Zstandard frame being decoded, into a window of at most kZstandardWindowLogMax; freed however the reading
+// ends. Without a dictionary, a frame that needs one fails to decode.
+class ZstandardDecoding {
+public:
+    explicit ZstandardDecoding(const std::wstring& name) : context_(ZSTD_createDCtx()) {
+        if (!context_) throw FileFailure(name, ERROR_NOT_ENOUGH_MEMORY);
+        ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstandardWindowLogMax);
+    }
+    ~ZstandardDecoding() { ZSTD_freeDCtx(context_); }
+    ZstandardDecoding(const ZstandardDecoding&) = delete;
+    ZstandardDecoding& operator=(const ZstandardDecoding&) = delete;
+
+    ZSTD_DCtx* get() { return context_; }
+
+private:
+    ZSTD_DCtx* context_;
+};
+
+// Whether bytes begin a Zstandard frame that holds content: its magic number, and not a skippable frame's.
+bool BeginsAFrame(const char* bytes, DWORD size) {
+    if (size < sizeof(uint32_t)) return false;
+    uint32_t magic = 0;
+    std::memcpy(&magic, bytes, sizeof(magic));
+    return magic == ZSTD_MAGICNUMBER;
+}
+
 }  // namespace
 
 // Holds the stream's lock for a scope. The system's slim lock and condition variable: under Wine they wait
@@ -63,8 +93,11 @@ ContentStream::ContentStream(HANDLE source, const UpdateFile& file, const StopSw
     for (Chunk& chunk : ring_) chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     try {
         Start(reader_, [this, source, &file, stopSwitch] {
-            if (file.carried && file.carried->deflated) {
+            const uint32_t method = file.carried ? file.carried->method : kKitStored;
+            if (method == kKitDeflated) {
                 ReadInflated(source, file, stopSwitch);
+            } else if (method == kKitZstandard) {
+                ReadDecoded(source, file, stopSwitch);
             } else {
                 ReadAsItIs(source, file, stopSwitch);
             }
@@ -229,6 +262,60 @@ void ContentStream::ReadInflated(HANDLE source, const UpdateFile& file, const St
         }
     }
     if (sizeLeft != 0 || storedLeft != 0 || inflation->avail_in != 0) throw UpdateDamaged(file.name);
+    if (output && output->size > 0) ChunkRead(false);
+    ReadingEnded(false);
+}
+
+// The content the program carries as one Zstandard frame, decoded. Never more than the table's size comes out,
+// whatever the frame says: a frame that is corrupt, ends early, asks a larger window or a dictionary, would
+// decode past that size or stops making progress is damaged, as are stored bytes before it that are not a
+// frame's start (a skippable frame) and any after it (another frame).
+void ContentStream::ReadDecoded(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch) {
+    const CarriedContent& carried = *file.carried;
+    ZstandardDecoding decoding(file.name);
+    const auto input = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    ZSTD_inBuffer in{input.get(), 0, 0};
+    uint64_t storedLeft = carried.storedSize;
+    uint64_t sizeLeft = carried.installedSize;
+    bool started = false;
+    Chunk* output = nullptr;
+    for (size_t result = 1; result != 0;) {
+        // Each step hears a stop, or the stream's end, whatever the frame does.
+        if (!StillRunning(stopSwitch)) return;
+        if (!output && !(output = RoomToRead(stopSwitch))) return;
+        if (in.pos == in.size) {
+            if (storedLeft == 0) throw UpdateDamaged(file.name);
+            const DWORD read = ReadInto(source, file, input.get(), Within(kChunkBytes, storedLeft));
+            if (read == 0) throw UpdateDamaged(file.name);  // the program was cut short
+            if (!started && !BeginsAFrame(input.get(), read)) throw UpdateDamaged(file.name);
+            started = true;
+            storedLeft -= read;
+            in.size = read;
+            in.pos = 0;
+        }
+        // One byte of room past the table's size, so that a frame that goes on past it is caught.
+        const DWORD free = kChunkBytes - output->size;
+        const size_t room = sizeLeft < free ? static_cast<size_t>(sizeLeft) + 1 : free;
+        ZSTD_outBuffer out{output->bytes.get() + output->size, room, 0};
+        const size_t consumedBefore = in.pos;
+        result = ZSTD_decompressStream(decoding.get(), &out, &in);
+        if (ZSTD_isError(result)) {
+            if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation) {
+                throw FileFailure(file.name, ERROR_NOT_ENOUGH_MEMORY);
+            }
+            throw UpdateDamaged(file.name);
+        }
+        // With input and room in hand, a step that takes and gives nothing cannot go on: damaged, never a loop.
+        if (result != 0 && out.pos == 0 && in.pos == consumedBefore) throw UpdateDamaged(file.name);
+        if (out.pos > sizeLeft) throw UpdateDamaged(file.name);
+        sizeLeft -= out.pos;
+        output->size += static_cast<DWORD>(out.pos);
+        if (output->size == kChunkBytes) {
+            ChunkRead(false);
+            output = nullptr;
+        }
+    }
+    if (sizeLeft != 0 || storedLeft != 0 || in.pos != in.size) throw UpdateDamaged(file.name);
     if (output && output->size > 0) ChunkRead(false);
     ReadingEnded(false);
 }

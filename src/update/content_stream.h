@@ -18,8 +18,8 @@ struct Chunk {
     DWORD size = 0;
 };
 
-// The content of one update file as its staged copy is written: read from its source, inflated where the
-// program carries it deflated, and checked against the program's table where the program carries it, on worker
+// The content of one update file as its staged copy is written: read from its source, decompressed where the
+// program carries it compressed, and checked against the program's table where the program carries it, on worker
 // threads, so that this work and the writing overlap. A few chunks go round a ring: read into, checked, written,
 // read into again. The stream has one outcome, set once under its lock by whoever ends it: a failure on any
 // thread ends it at once, and the writer hears that the content is whole only once it was checked.
@@ -52,6 +52,7 @@ private:
     // The workers' jobs.
     void ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
     void ReadInflated(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
+    void ReadDecoded(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
     void Check(const UpdateFile& file);
 
     // What the workers ask and tell. Those that wait return nothing, or false, once the stream has an outcome.

@@ -6,19 +6,26 @@
 
 // The update files a program carries: appended after its image (before an Authenticode signature, which then
 // covers them), as a header, a table of the files and their contents:
-//   header  "UPDKIT\r\n", format version (uint32, 1 or 2), number of files (uint32, 2), length of all of it from
+//   header  "UPDKIT\r\n", format version (uint32, 1 to 3), number of files (uint32, 2), length of all of it from
 //           the header on, padding included (uint64)
 //   table   per file, in any order, each name once:
-//           version 2: name (16 bytes, ASCII, NUL-padded), offset from the header (uint64), stored size (uint64),
-//                      installed size (uint64), method (uint32: 0 as it is, 8 a zlib stream), zero (uint32), SHA-256
+//           versions 2 and 3: name (16 bytes, ASCII, NUL-padded), offset from the header (uint64), stored size
+//                      (uint64), installed size (uint64), method (uint32: 0 as it is, 8 a zlib stream, and from
+//                      version 3 on 93 one Zstandard frame), zero (uint32), SHA-256
 //           version 1: name, offset, size (uint64 each, as above), SHA-256; every file as it is
 //   then    the files' contents, and zeros up to a multiple of 8 bytes
 // The SHA-256 is of the installed bytes. All numbers little-endian.
 inline constexpr char kKitMagic[8] = {'U', 'P', 'D', 'K', 'I', 'T', '\r', '\n'};
 inline constexpr uint32_t kKitStored = 0;
 inline constexpr uint32_t kKitDeflated = 8;
+inline constexpr uint32_t kKitZstandard = 93;  // the number zip's APPNOTE gives Zstandard
+inline constexpr uint32_t kKitNewestVersion = 3;
 // zlib's own bound: a deflate stream never inflates to more than 1032 times its size.
 inline constexpr uint64_t kDeflateMostRatio = 1032;
+// A Zstandard block holds at most 128 KiB, and the densest, one byte repeated, takes 4 bytes with its header.
+inline constexpr uint64_t kZstandardMostRatio = 128 * 1024 / 4;
+// The largest window a frame may ask for: 8 MiB, which bounds the memory a run takes.
+inline constexpr int kZstandardWindowLogMax = 23;
 
 #pragma pack(push, 1)
 struct KitHeader {

@@ -7,13 +7,13 @@
 
 #include "update/sha256.h"
 
-// An update file's content as the program itself carries it: a stretch of its own file, as it is or deflated,
+// An update file's content as the program itself carries it: a stretch of its own file, as it is or compressed,
 // and what the installed bytes hash to.
 struct CarriedContent {
     uint64_t offset = 0;         // where the stretch starts in the program's file
     uint64_t storedSize = 0;     // the stretch's length
     uint64_t installedSize = 0;  // the installed file's size
-    bool deflated = false;       // a zlib stream, else the installed bytes as they are
+    uint32_t method = 0;         // how the stretch holds the installed bytes: the kit's method (kit_format.h)
     Sha256Digest sha256{};       // of the installed bytes
 };
 

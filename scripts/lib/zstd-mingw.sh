@@ -1,0 +1,72 @@
+# Sourced by scripts/setup: Zstandard for the Windows programs. Debian builds libzstd for Linux only, so its
+# source package is fetched with apt (from the machine's own mirror and release, through a source list of our
+# own: the machine's sources stay as they were; apt checks the signed index and the files' hashes) and built
+# with the mingw compilers as static libraries, once per target, outside the work tree in UPDATER_ZSTD_CACHE
+# (default /var/cache/updater-zstd):
+#   <target>/decoder  decoding only, no legacy formats, no threads: what update.exe links
+#   <target>/full     the whole library: what the kit maker links
+# where <target> is i686-w64-mingw32 or x86_64-w64-mingw32. CMake finds them through UPDATER_ZSTD_CACHE too.
+
+ZSTD_CACHE="${UPDATER_ZSTD_CACHE:-/var/cache/updater-zstd}"
+
+# The machine's own Debian mirror and release, as its deb lines name them.
+zstd_source_line() {
+  local mirror release
+  mirror="$(sed -n 's/^URIs: *\(http[^ ]*\/debian\)\/\?$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+    head -n 1)"
+  release="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] ${mirror:-http://deb.debian.org/debian} $release main"
+}
+
+zstd_fetch_source() {
+  [ -f "$ZSTD_CACHE/source/.complete" ] && return 0
+  echo "setup: fetching Debian's source of libzstd into $ZSTD_CACHE"
+  local state
+  state="$(mktemp -d)"
+  mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$ZSTD_CACHE"
+  zstd_source_line >"$state/sources.list"
+  local apt=(apt-get -q -o Dir::Etc::SourceList="$state/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+    -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache" -o APT::Sandbox::User=root)
+  "${apt[@]}" update >"$state/apt.log" 2>&1 || { cat "$state/apt.log" >&2; return 1; }
+  (cd "$state" && "${apt[@]}" source --download-only libzstd >>"$state/apt.log" 2>&1) ||
+    { cat "$state/apt.log" >&2; return 1; }
+  rm -rf "$ZSTD_CACHE/source" "$ZSTD_CACHE/source.partial"
+  # Unpacked with Debian's patches applied, as Debian builds it.
+  dpkg-source -x "$state"/libzstd_*.dsc "$ZSTD_CACHE/source.partial" >>"$state/apt.log" 2>&1 ||
+    { cat "$state/apt.log" >&2; return 1; }
+  touch "$ZSTD_CACHE/source.partial/.complete"
+  mv "$ZSTD_CACHE/source.partial" "$ZSTD_CACHE/source"
+  rm -rf "$state"
+}
+
+# $1: i686 or x86_64; $2: decoder or full. With the library's own Makefile, whose switches leave out what the
+# program does not need.
+zstd_build() {
+  local target="$1-w64-mingw32" kind="$2"
+  local prefix="$ZSTD_CACHE/$target/$kind"
+  [ -f "$prefix/lib/libzstd.a" ] && return 0
+  echo "setup: building libzstd ($kind) for $target into $prefix"
+  local work="$ZSTD_CACHE/build-$target-$kind"
+  local switches=(CC="$target-gcc-posix" AR="$target-ar" CFLAGS="-Os -ffunction-sections -fdata-sections"
+    ZSTD_LEGACY_SUPPORT=0 ZSTD_NO_ASM=1 ZSTD_LIB_DEPRECATED=0)
+  if [ "$kind" = decoder ]; then
+    switches+=(ZSTD_LIB_COMPRESSION=0 ZSTD_LIB_DICTBUILDER=0)
+  fi
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work" "$prefix/lib" "$prefix/include"
+  cp -r "$ZSTD_CACHE/source/lib" "$work/"
+  make -C "$work/lib" -j 2 libzstd.a "${switches[@]}" >"$ZSTD_CACHE/build-$target-$kind.log" 2>&1 ||
+    { echo "building libzstd failed, see $ZSTD_CACHE/build-$target-$kind.log" >&2; rm -rf "$prefix"; return 1; }
+  cp "$work/lib/zstd.h" "$work/lib/zstd_errors.h" "$prefix/include/"
+  [ "$kind" = decoder ] || cp "$work/lib/zdict.h" "$prefix/include/"
+  cp "$work/lib/libzstd.a" "$prefix/lib/libzstd.a"
+  rm -rf "$work"
+}
+
+prepare_zstd() {
+  zstd_fetch_source
+  local arch kind
+  for arch in i686 x86_64; do
+    for kind in decoder full; do zstd_build "$arch" "$kind"; done
+  done
+}
