@@ -4,6 +4,8 @@
 # The kernel here starts no 32-bit code, so the root's 32-bit processes run under qemu-i386, registered
 # with binfmt_misc. Nothing i386 is installed on the machine itself: its own Wine 8 serves the 64-bit build.
 
+source "$(dirname "${BASH_SOURCE[0]}")/own-apt.sh"
+
 WINE10_CACHE="${UPDATER_WINE10_CACHE:-/var/cache/updater-wine10}"
 WINE10_ROOT="$WINE10_CACHE/root"
 WINE10_QEMU="$WINE10_CACHE/qemu-i386"
@@ -15,14 +17,11 @@ wine10_fetch_qemu() {
   [ -x "$WINE10_QEMU" ] && return 0
   echo "setup: fetching qemu-i386 from bookworm-backports into $WINE10_CACHE"
   local state
-  state="$(mktemp -d)"
-  mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$WINE10_CACHE"
-  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $WINE10_MIRROR bookworm-backports main" \
-    >"$state/sources.list"
-  local apt=(apt-get -q -o Dir::Etc::SourceList="$state/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-    -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache" -o APT::Sandbox::User=root)
-  "${apt[@]}" update >/dev/null
-  (cd "$state" && "${apt[@]}" download qemu-user >/dev/null)
+  state="$(own_apt_folder \
+    "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $WINE10_MIRROR bookworm-backports main")"
+  mkdir -p "$WINE10_CACHE"
+  own_apt "$state" update >/dev/null
+  (cd "$state" && own_apt "$state" download qemu-user >/dev/null)
   dpkg-deb -x "$state"/qemu-user_*.deb "$state/unpacked"
   install -m 755 "$state/unpacked/usr/bin/qemu-i386" "$WINE10_QEMU.partial"
   mv "$WINE10_QEMU.partial" "$WINE10_QEMU"

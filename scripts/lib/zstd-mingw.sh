@@ -7,6 +7,8 @@
 #   <target>/full     the whole library: what the kit maker links
 # where <target> is i686-w64-mingw32 or x86_64-w64-mingw32. CMake finds them through UPDATER_ZSTD_CACHE too.
 
+source "$(dirname "${BASH_SOURCE[0]}")/own-apt.sh"
+
 ZSTD_CACHE="${UPDATER_ZSTD_CACHE:-/var/cache/updater-zstd}"
 
 # The machine's own Debian mirror and release, as its deb lines name them.
@@ -22,13 +24,10 @@ zstd_fetch_source() {
   [ -f "$ZSTD_CACHE/source/.complete" ] && return 0
   echo "setup: fetching Debian's source of libzstd into $ZSTD_CACHE"
   local state
-  state="$(mktemp -d)"
-  mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$ZSTD_CACHE"
-  zstd_source_line >"$state/sources.list"
-  local apt=(apt-get -q -o Dir::Etc::SourceList="$state/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-    -o Dir::State::Lists="$state/lists" -o Dir::Cache="$state/cache" -o APT::Sandbox::User=root)
-  "${apt[@]}" update >"$state/apt.log" 2>&1 || { cat "$state/apt.log" >&2; return 1; }
-  (cd "$state" && "${apt[@]}" source --download-only libzstd >>"$state/apt.log" 2>&1) ||
+  state="$(own_apt_folder "$(zstd_source_line)")"
+  mkdir -p "$ZSTD_CACHE"
+  own_apt "$state" update >"$state/apt.log" 2>&1 || { cat "$state/apt.log" >&2; return 1; }
+  (cd "$state" && own_apt "$state" source --download-only libzstd >>"$state/apt.log" 2>&1) ||
     { cat "$state/apt.log" >&2; return 1; }
   rm -rf "$ZSTD_CACHE/source" "$ZSTD_CACHE/source.partial"
   # Unpacked with Debian's patches applied, as Debian builds it.
