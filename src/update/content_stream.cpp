@@ -27,6 +27,22 @@ DWORD ReadInto(HANDLE source, const UpdateFile& file, char* buffer, DWORD room) 
     return read;
 }
 
+// Reads the next stretch of what the program carries compressed, at most a chunk and never past its stored
+// size: a decoder that still wants input when all was read, or a program cut short, is damage.
+DWORD ReadStored(HANDLE source, const UpdateFile& file, char* buffer, uint64_t& storedLeft) {
+    if (storedLeft == 0) throw UpdateDamaged(file.name);
+    const DWORD read = ReadInto(source, file, buffer, Within(kChunkBytes, storedLeft));
+    if (read == 0) throw UpdateDamaged(file.name);
+    storedLeft -= read;
+    return read;
+}
+
+// A decoder's room in chunk: one byte past the table's size, so that a stream that goes on past it is caught.
+DWORD RoomIn(const Chunk& chunk, uint64_t sizeLeft) {
+    const DWORD free = kChunkBytes - chunk.size;
+    return sizeLeft < free ? static_cast<DWORD>(sizeLeft) + 1 : free;
+}
+
 // A zlib stream being inflated; ended however the reading ends.
 class Inflation {
 public:
@@ -221,6 +237,18 @@ void ContentStream::ReadAsItIs(HANDLE source, const UpdateFile& file, const Stop
     ReadingEnded(!file.carried);
 }
 
+// Takes produced bytes that a decoder wrote into output, never more than the table's size, and passes output on
+// once it is full.
+void ContentStream::Decoded(Chunk*& output, size_t produced, uint64_t& sizeLeft, const UpdateFile& file) {
+    if (produced > sizeLeft) throw UpdateDamaged(file.name);
+    sizeLeft -= produced;
+    output->size += static_cast<DWORD>(produced);
+    if (output->size == kChunkBytes) {
+        ChunkRead(false);
+        output = nullptr;
+    }
+}
+
 // The content the program carries deflated, inflated. Never more than the table's size comes out, whatever the
 // stream says: a stream that is corrupt, ends early, would inflate past that size, stops making progress or
 // leaves stored bytes unread is damaged.
@@ -236,30 +264,17 @@ void ContentStream::ReadInflated(HANDLE source, const UpdateFile& file, const St
         if (!StillRunning(stopSwitch)) return;
         if (!output && !(output = RoomToRead(stopSwitch))) return;
         if (inflation->avail_in == 0) {
-            if (storedLeft == 0) throw UpdateDamaged(file.name);
-            const DWORD read = ReadInto(source, file, input.get(), Within(kChunkBytes, storedLeft));
-            if (read == 0) throw UpdateDamaged(file.name);  // the program was cut short
-            storedLeft -= read;
+            inflation->avail_in = ReadStored(source, file, input.get(), storedLeft);
             inflation->next_in = reinterpret_cast<Bytef*>(input.get());
-            inflation->avail_in = read;
         }
-        // One byte of room past the table's size, so that a stream that goes on past it is caught.
-        const DWORD free = kChunkBytes - output->size;
-        const auto room = static_cast<uInt>(sizeLeft < free ? sizeLeft + 1 : free);
+        const uInt room = RoomIn(*output, sizeLeft);
         inflation->next_out = reinterpret_cast<Bytef*>(output->bytes.get() + output->size);
         inflation->avail_out = room;
         result = inflate(inflation.get(), Z_NO_FLUSH);
         if (result == Z_MEM_ERROR) throw FileFailure(file.name, ERROR_NOT_ENOUGH_MEMORY);
         // With input and room in hand, Z_BUF_ERROR means the stream cannot go on: damaged, never a loop.
         if (result != Z_OK && result != Z_STREAM_END) throw UpdateDamaged(file.name);
-        const uInt produced = room - inflation->avail_out;
-        if (produced > sizeLeft) throw UpdateDamaged(file.name);
-        sizeLeft -= produced;
-        output->size += produced;
-        if (output->size == kChunkBytes) {
-            ChunkRead(false);
-            output = nullptr;
-        }
+        Decoded(output, room - inflation->avail_out, sizeLeft, file);
     }
     if (sizeLeft != 0 || storedLeft != 0 || inflation->avail_in != 0) throw UpdateDamaged(file.name);
     if (output && output->size > 0) ChunkRead(false);
@@ -284,19 +299,12 @@ void ContentStream::ReadDecoded(HANDLE source, const UpdateFile& file, const Sto
         if (!StillRunning(stopSwitch)) return;
         if (!output && !(output = RoomToRead(stopSwitch))) return;
         if (in.pos == in.size) {
-            if (storedLeft == 0) throw UpdateDamaged(file.name);
-            const DWORD read = ReadInto(source, file, input.get(), Within(kChunkBytes, storedLeft));
-            if (read == 0) throw UpdateDamaged(file.name);  // the program was cut short
-            if (!started && !BeginsAFrame(input.get(), read)) throw UpdateDamaged(file.name);
-            started = true;
-            storedLeft -= read;
-            in.size = read;
+            in.size = ReadStored(source, file, input.get(), storedLeft);
             in.pos = 0;
+            if (!started && !BeginsAFrame(input.get(), static_cast<DWORD>(in.size))) throw UpdateDamaged(file.name);
+            started = true;
         }
-        // One byte of room past the table's size, so that a frame that goes on past it is caught.
-        const DWORD free = kChunkBytes - output->size;
-        const size_t room = sizeLeft < free ? static_cast<size_t>(sizeLeft) + 1 : free;
-        ZSTD_outBuffer out{output->bytes.get() + output->size, room, 0};
+        ZSTD_outBuffer out{output->bytes.get() + output->size, RoomIn(*output, sizeLeft), 0};
         const size_t consumedBefore = in.pos;
         result = ZSTD_decompressStream(decoding.get(), &out, &in);
         if (ZSTD_isError(result)) {
@@ -307,13 +315,7 @@ void ContentStream::ReadDecoded(HANDLE source, const UpdateFile& file, const Sto
         }
         // With input and room in hand, a step that takes and gives nothing cannot go on: damaged, never a loop.
         if (result != 0 && out.pos == 0 && in.pos == consumedBefore) throw UpdateDamaged(file.name);
-        if (out.pos > sizeLeft) throw UpdateDamaged(file.name);
-        sizeLeft -= out.pos;
-        output->size += static_cast<DWORD>(out.pos);
-        if (output->size == kChunkBytes) {
-            ChunkRead(false);
-            output = nullptr;
-        }
+        Decoded(output, out.pos, sizeLeft, file);
     }
     if (sizeLeft != 0 || storedLeft != 0 || in.pos != in.size) throw UpdateDamaged(file.name);
     if (output && output->size > 0) ChunkRead(false);

@@ -53,6 +53,7 @@ private:
     void ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
     void ReadInflated(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
     void ReadDecoded(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
+    void Decoded(Chunk*& output, size_t produced, uint64_t& sizeLeft, const UpdateFile& file);
     void Check(const UpdateFile& file);
 
     // What the workers ask and tell. Those that wait return nothing, or false, once the stream has an outcome.
