@@ -3,20 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "build_folder.h"
+#include "process_start.h"
 
 ReplacementProcess::ReplacementProcess(const Folders& folders, const std::wstring& startedEvent,
                                        const std::wstring& betweenEvent) {
     std::wstring commandLine = L"\"" + BuildFolder() + L"\\replace_files_helper.exe\" \"" + folders.source +
                                L"\\\\\" \"" + folders.install + L"\\\\\" " + startedEvent;
     if (!betweenEvent.empty()) commandLine += L" " + betweenEvent;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    EXPECT_TRUE(
-        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
-        << GetLastError();
-    process_ = UniqueKernelHandle(started.hProcess);
-    const UniqueKernelHandle thread(started.hThread);
+    StartedProcess started = StartProcess(nullptr, commandLine, nullptr, STARTUPINFOW{});
+    EXPECT_TRUE(started.process) << "cannot start replace_files_helper.exe: " << GetLastError();
+    process_ = std::move(started.process);
 }
 
 void ReplacementProcess::Kill() const {

@@ -1,6 +1,6 @@
 # Sourced by the scripts that run the program under Wine: a display and a Wine prefix of their own.
 
-export WINEDEBUG=-all
+export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko install prompts in a fresh prefix: the program needs neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "process_start.h"
+
 namespace {
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM found) {
@@ -19,17 +21,12 @@ RunningUpdater::RunningUpdater(const LaunchOptions& options) {
     if (!options.arguments.empty()) commandLine += L" " + options.arguments;
 
     STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(options.showCommand);
-    PROCESS_INFORMATION started{};
-    const BOOL ok = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   options.currentDirectory.c_str(), &startup, &started);
-    EXPECT_TRUE(ok) << "cannot start update.exe: " << GetLastError();
-    if (!ok) return;
-    const UniqueKernelHandle thread(started.hThread);
-    process_ = UniqueKernelHandle(started.hProcess);
-    processId_ = started.dwProcessId;
+    StartedProcess started = StartProcess(program.c_str(), commandLine, options.currentDirectory.c_str(), startup);
+    EXPECT_TRUE(started.process) << "cannot start update.exe: " << GetLastError();
+    process_ = std::move(started.process);
+    processId_ = started.id;
 }
 
 RunningUpdater::~RunningUpdater() {
