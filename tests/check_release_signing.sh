@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# scripts/release --kit with a publisher's certificate (a throwaway self-signed one): the program and the kit
-# it writes carry a valid SHA-256 Authenticode signature of that certificate over the whole file, and
-# SHA256SUMS matches both, and without the signature it is the unsigned program. Without a certificate it
+# scripts/release --kit with a publisher's certificate (a throwaway self-signed one): the program, the kit maker
+# and the kit it writes carry a valid SHA-256 Authenticode signature of that certificate over the whole file, and
+# SHA256SUMS matches them, and without the signature it is the unsigned program. Without a certificate it
 # says, in one line, that the program is unsigned.
 # Usage: check_release_signing.sh PROJECT_FOLDER
 set -euo pipefail
@@ -18,9 +18,11 @@ SIGN_PFX="$scratch/publisher.pfx" SIGN_PASSWORD="$TEST_CERTIFICATE_PASSWORD" scr
 cat "$scratch/signed.txt"
 grep -q '^release: signed with' "$scratch/signed.txt" || { echo "not reported as signed"; exit 1; }
 (cd dist && sha256sum -c SHA256SUMS)
-grep -q ' update-kit.exe$' dist/SHA256SUMS || { echo "no checksum of the kit"; exit 1; }
-osslsigncode verify -CAfile "$scratch/publisher.pem" -in dist/update-kit.exe >/dev/null 2>&1 ||
-  { echo "the kit's signature does not verify"; exit 1; }
+for file in update-kit.exe kit-maker.exe; do
+  grep -q " $file\$" dist/SHA256SUMS || { echo "no checksum of $file"; exit 1; }
+  osslsigncode verify -CAfile "$scratch/publisher.pem" -in "dist/$file" >/dev/null 2>&1 ||
+    { echo "the signature of $file does not verify"; exit 1; }
+done
 
 osslsigncode verify -CAfile "$scratch/publisher.pem" -in dist/update.exe >"$scratch/verify.txt" 2>&1 ||
   { cat "$scratch/verify.txt"; echo "the signature does not verify"; exit 1; }

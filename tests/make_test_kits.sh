@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# The kits the kit tests start, made by the release's own script from the update.exe of a build folder, in
-# BUILD/kits: update-kit.exe, carrying SCR.ifx deflated and MSG.dat as it is; the same made again, which must be
-# byte for byte the same; one whose SCR.ifx is empty; a signed copy, which osslsigncode must accept; copies whose
-# table is otherwise but sound (its entries in the other order; the format's first version); and damaged copies:
-# one byte flipped in each carried file, copies cut short inside each file, inside the table and 3 bytes past the
-# image, and tables that disagree with what they describe.
+# The kits the kit tests start, made by the kit maker for this machine (build/kit-maker, as the release makes
+# them) from the update.exe of a build folder, in BUILD/kits: update-kit.exe, carrying SCR.ifx as a Zstandard
+# frame and MSG.dat as it is; the same made again, and made by the build's own kit-maker.exe under Wine, which
+# must both be byte for byte the same; one whose SCR.ifx is empty; a signed copy, which osslsigncode must accept;
+# sound kits of the format's older versions (the first, every file as it is; the second, SCR.ifx deflated) and
+# one whose table lists the files in the other order; and damaged copies: one byte flipped in each carried file,
+# copies cut short inside each file, inside the table and 3 bytes past the image, and tables that disagree with
+# what they describe.
 # Usage: make_test_kits.sh PROJECT_FOLDER BUILD_FOLDER
 set -euo pipefail
 project="$1"
 kits="$2/kits"
-kit_script="$project/scripts/lib/kit.py"
+maker="$project/build/kit-maker/kit-maker"
 rm -rf "$kits"
 mkdir -p "$kits/files"
 
 # Larger than one copy chunk, so that the check needs the whole read; contents no installation holds. SCR.ifx
-# repeats itself, so it is deflated; MSG.dat does not, so it is kept as it is.
+# repeats itself, so it is compressed; MSG.dat does not, so it is kept as it is.
 python3 - "$kits/files" <<'PYTHON'
 import hashlib, sys
 folder = sys.argv[1]
@@ -25,24 +27,27 @@ with open("%s/MSG.dat" % folder, "wb") as f:
     f.write(b"MSG.dat from the kit\n" + noise[:20 * 1024 + 5])
 PYTHON
 
-"$kit_script" make "$2/update.exe" "$kits/files" "$kits/update-kit.exe"
-"$kit_script" make "$2/update.exe" "$kits/files" "$kits/made-again.exe"
+"$maker" make "$2/update.exe" "$kits/files" "$kits/update-kit.exe"
+"$maker" make "$2/update.exe" "$kits/files" "$kits/made-again.exe"
 cmp "$kits/update-kit.exe" "$kits/made-again.exe" || { echo "the same program and files gave other bytes" >&2; exit 1; }
-echo "ok: made twice, byte for byte the same"
+(cd "$kits" && wine "$2/kit-maker.exe" make ../update.exe files made-on-windows.exe)
+cmp "$kits/update-kit.exe" "$kits/made-on-windows.exe" ||
+  { echo "the kit maker for Windows wrote other bytes than the one for Linux" >&2; exit 1; }
+echo "ok: made twice, and on Windows, byte for byte the same"
 # An update file of no bytes.
 mkdir "$kits/empty-files"
 cp "$kits/files/MSG.dat" "$kits/empty-files/"
 : >"$kits/empty-files/SCR.ifx"
-"$kit_script" make "$2/update.exe" "$kits/empty-files" "$kits/empty-SCR.ifx.exe"
+"$maker" make "$2/update.exe" "$kits/empty-files" "$kits/empty-SCR.ifx.exe"
 
 declare -A offset size method
 while read -r name at stored _ how _; do
   offset[$name]=$at
   size[$name]=$stored
   method[$name]=$how
-done < <("$kit_script" table "$kits/update-kit.exe")
-[ "${method[SCR.ifx]}" = 8 ] && [ "${method[MSG.dat]}" = 0 ] ||
-  { echo "the kit should carry SCR.ifx deflated and MSG.dat as it is" >&2; exit 1; }
+done < <("$maker" table "$kits/update-kit.exe")
+[ "${method[SCR.ifx]}" = 93 ] && [ "${method[MSG.dat]}" = 0 ] ||
+  { echo "the kit should carry SCR.ifx as a Zstandard frame and MSG.dat as it is" >&2; exit 1; }
 image_end=$((offset[SCR.ifx] - 24 - 2 * 80))
 
 flip_byte() {  # KIT_OUT OFFSET
@@ -61,57 +66,87 @@ done
 cut_at "$kits/cut-in-table.exe" $((image_end + 24 + 80 + 10))
 cut_at "$kits/cut-3-past-image.exe" $((image_end + 3))
 
-# Copies whose table is changed: KIT_OUT and what to change, in the terms of kit.py.
+# Copies whose table is changed, and kits of the older versions: KIT_OUT and what to change.
 change_table() {
-  python3 - "$kit_script" "$kits/update-kit.exe" "$1" "$2" <<'PYTHON'
-import os, sys
-sys.dont_write_bytecode = True  # nothing written beside the release script
-sys.path.insert(0, os.path.dirname(sys.argv[1]))
-import kit
-with open(sys.argv[2], "rb") as f:
+  python3 - "$kits/update-kit.exe" "$image_end" "$1" "$2" <<'PYTHON'
+import hashlib, struct, sys, zlib
+HEADER = struct.Struct("<8sIIQ")  # magic, version, file count, length
+ENTRY = struct.Struct("<16sQQQII32s")  # name, offset, stored size, installed size, method, zero, SHA-256
+ENTRY_VERSION_1 = struct.Struct("<16sQQ32s")  # name, offset, size, SHA-256
+NAMES = [b"SCR.ifx", b"MSG.dat"]
+with open(sys.argv[1], "rb") as f:
     data = bytearray(f.read())
-start = kit.image_end(data)
-at = [start + kit.HEADER.size + kit.ENTRY.size * i for i in range(2)]
-entries = [list(kit.ENTRY.unpack_from(data, a)) for a in at]  # name, offset, stored, size, method, zero, sha256
+start = int(sys.argv[2])
+at = [start + HEADER.size + ENTRY.size * i for i in range(2)]
+entries = [list(ENTRY.unpack_from(data, a)) for a in at]
 change = sys.argv[4]
-if change == "swap":
-    entries.reverse()
-elif change == "size-1":
-    entries[0][3] -= 1
-elif change == "size+1":
-    entries[0][3] += 1
-elif change == "named-twice":
-    entries[1][0] = entries[0][0]
-elif change == "other-file":
-    entries[1][0] = b"MSG.bak"
-elif change == "version-1":
-    # The kit as the format's first version wrote it: every file as it is, entries of 64 bytes.
-    folder = sys.argv[2].rsplit("/", 1)[0] + "/files"
-    contents = [open("%s/%s" % (folder, name), "rb").read() for name in kit.NAMES]
-    offset = kit.HEADER.size + 64 * len(contents)
-    table = b""
-    for name, content in zip(kit.NAMES, contents):
-        table += kit.struct.pack("<16sQQ32s", name.encode(), offset, len(content), kit.hashlib.sha256(content).digest())
-        offset += len(content)
+
+def older_kit(version):
+    """The kit as the format's first two versions wrote it: every file as it is, entries of 64 bytes; or each
+    file deflated by zlib where that is smaller, entries as today's."""
+    folder = sys.argv[1].rsplit("/", 1)[0] + "/files"
+    contents = [open("%s/%s" % (folder, name.decode()), "rb").read() for name in NAMES]
+    entry = ENTRY_VERSION_1 if version == 1 else ENTRY
+    offset = HEADER.size + entry.size * len(contents)
+    table, stored = b"", b""
+    for name, content in zip(NAMES, contents):
+        digest = hashlib.sha256(content).digest()
+        if version == 1:
+            kept = content
+            table += entry.pack(name, offset, len(kept), digest)
+        else:
+            deflated = zlib.compress(content, 9)
+            kept, method = (deflated, 8) if len(deflated) < len(content) else (content, 0)
+            table += entry.pack(name, offset, len(kept), len(content), method, 0, digest)
+        stored += kept
+        offset += len(kept)
     padding = -offset % 8
-    old = kit.HEADER.pack(kit.MAGIC, 1, 2, offset + padding) + table + b"".join(contents) + b"\0" * padding
-    data = data[:start] + old
+    return HEADER.pack(b"UPDKIT\r\n", version, 2, offset + padding) + table + stored + b"\0" * padding
+
+if change in ("version-1", "version-2"):
+    data = data[:start] + older_kit(int(change[-1]))
 else:
-    raise SystemExit("unknown change " + change)
-if change != "version-1":
+    if change == "swap":
+        entries.reverse()
+    elif change == "size-1":
+        entries[0][3] -= 1
+    elif change == "size+1":
+        entries[0][3] += 1
+    elif change == "named-twice":
+        entries[1][0] = entries[0][0]
+    elif change == "other-file":
+        entries[1][0] = b"MSG.bak"
+    else:
+        raise SystemExit("unknown change " + change)
     for a, entry in zip(at, entries):
-        kit.ENTRY.pack_into(data, a, *entry)
+        ENTRY.pack_into(data, a, *entry)
 with open(sys.argv[3], "wb") as f:
     f.write(data)
 PYTHON
 }
 change_table "$kits/other-order.exe" swap
 change_table "$kits/version-1.exe" version-1
+change_table "$kits/version-2.exe" version-2
 change_table "$kits/inflates-past-its-size.exe" size-1
 change_table "$kits/ends-before-its-size.exe" size+1
 change_table "$kits/names-a-file-twice.exe" named-twice
 change_table "$kits/names-another-file.exe" other-file
+[ "$("$maker" table "$kits/version-2.exe" | cut -d' ' -f5 | tr '\n' ' ')" = "8 0 " ] ||
+  { echo "the kit of version 2 should carry SCR.ifx deflated" >&2; exit 1; }
 echo "ok: damaged copies and sound variants made"
+
+# The SHA-256 the maker writes, against sha256sum, on both sides of where the length needs a second last block.
+mkdir "$kits/sizes"
+for size in 0 1 55 56 63 64 65 119 120 1000; do
+  head -c "$size" /dev/urandom >"$kits/sizes/SCR.ifx"
+  head -c "$((size + 7))" /dev/urandom >"$kits/sizes/MSG.dat"
+  "$maker" make "$2/update.exe" "$kits/sizes" "$kits/sizes/kit.exe"
+  [ "$("$maker" table "$kits/sizes/kit.exe" | cut -d' ' -f6 | tr '\n' ' ')" = \
+    "$(cd "$kits/sizes" && sha256sum SCR.ifx MSG.dat | cut -d' ' -f1 | tr '\n' ' ')" ] ||
+    { echo "the kit's SHA-256 of $size and $((size + 7)) bytes is not sha256sum's" >&2; exit 1; }
+done
+rm -r "$kits/sizes"
+echo "ok: the table's SHA-256 is sha256sum's"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -130,3 +165,16 @@ if osslsigncode verify -CAfile "$scratch/publisher.pem" -in "$scratch/tampered.e
   exit 1
 fi
 echo "ok: the signature covers the carried files"
+
+# What the maker refuses to make a kit of, in a sentence that says why.
+refuses() {  # PROGRAM REASON
+  if "$maker" make "$1" "$kits/files" "$scratch/refused.exe" 2>"$scratch/refusal"; then
+    echo "the maker made a kit of $1" >&2
+    exit 1
+  fi
+  grep -q "$2" "$scratch/refusal" || { cat "$scratch/refusal" >&2; echo "not refused as '$2'" >&2; exit 1; }
+}
+refuses "$kits/update-kit.exe" "update-kit.exe already carries something after its image"
+refuses "$kits/signed-update-kit.exe" "signed-update-kit.exe is signed"
+refuses "$kits/files/SCR.ifx" "SCR.ifx is not a Windows program"
+echo "ok: a carrying, a signed and a non-program refused"

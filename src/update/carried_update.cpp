@@ -13,6 +13,7 @@
 namespace {
 
 constexpr size_t kFileCount = std::size(kUpdateFileNames);
+static_assert(std::size(kKitFileNames) == kFileCount);
 // Authenticode places the signature at a multiple of 8 bytes, after zeros where the file did not end on one.
 constexpr uint64_t kSignatureAlignment = 8;
 
@@ -110,8 +111,7 @@ std::optional<std::vector<KitEntry>> ReadTable(HANDLE file, uint64_t tableAt, ui
 std::optional<size_t> UpdateFileIndex(const KitEntry& entry) {
     for (size_t i = 0; i < kFileCount; ++i) {
         char expected[sizeof(entry.name)] = {};
-        for (size_t c = 0; kUpdateFileNames[i][c] != L'\0'; ++c)
-            expected[c] = static_cast<char>(kUpdateFileNames[i][c]);
+        std::strncpy(expected, kKitFileNames[i], sizeof(expected));
         if (std::memcmp(entry.name, expected, sizeof(expected)) == 0) return i;
     }
     return std::nullopt;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
-#include "update/sha256.h"
+#include "update/sha256_digest.h"
 
 // The update files a program carries: appended after its image (before an Authenticode signature, which then
 // covers them), as a header, a table of the files and their contents:
@@ -14,7 +15,10 @@
 //                      version 3 on 93 one Zstandard frame), zero (uint32), SHA-256
 //           version 1: name, offset, size (uint64 each, as above), SHA-256; every file as it is
 //   then    the files' contents, and zeros up to a multiple of 8 bytes
-// The SHA-256 is of the installed bytes. All numbers little-endian.
+// The SHA-256 is of the installed bytes. All numbers little-endian, as the structures below hold them.
+static_assert(std::endian::native == std::endian::little);
+// The files a kit carries, as its table names them; the program installs them in this order.
+inline constexpr const char* kKitFileNames[] = {"SCR.ifx", "MSG.dat"};
 inline constexpr char kKitMagic[8] = {'U', 'P', 'D', 'K', 'I', 'T', '\r', '\n'};
 inline constexpr uint32_t kKitStored = 0;
 inline constexpr uint32_t kKitDeflated = 8;

@@ -2,12 +2,10 @@
 
 #include <windows.h>
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 
-using Sha256Digest = std::array<uint8_t, 32>;
+#include "update/sha256_digest.h"
 
 // SHA-256 as the system computes it (CNG, bcrypt.dll from the system folder), fed in parts. Throws EUpdateError
 // when the system cannot compute it.

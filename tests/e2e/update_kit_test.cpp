@@ -1,6 +1,6 @@
-// update-kit.exe, the program carrying its update files (tests/make_test_kits.sh makes it with the release's
-// script): installed from a folder that holds nothing else, with the window and /silent; damaged copies stop
-// before anything changes; /verify tells whether the installation is the kit's.
+// update-kit.exe, the program carrying its update files (tests/make_test_kits.sh makes it with the kit maker, as
+// the release makes it): installed from a folder that holds nothing else, with the window and /silent; damaged copies
+// stop before anything changes; /verify tells whether the installation is the kit's.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -136,19 +136,25 @@ TEST_P(DamagedTableKit, SilentRunChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableKit, testing::ValuesIn(kDamagedTables),
                          [](const testing::TestParamInfo<DamagedKitCase>& info) { return info.param.name; });
 
-// Tables a kit maker may write otherwise than ours: the entries in another order, or the format's first version,
-// which carried every file as it is.
-class OtherTableKit : public UpdateKit, public testing::WithParamInterface<const wchar_t*> {};
+// Kits made otherwise than ours: the entries in another order, or of the format's older versions, the first
+// carrying every file as it is and the second SCR.ifx deflated.
+struct OtherKit {
+    const char* name;
+    const wchar_t* program;
+};
+
+class OtherTableKit : public UpdateKit, public testing::WithParamInterface<OtherKit> {};
 
 TEST_P(OtherTableKit, InstallsWhatItCarries) {
-    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(GetParam(), L"/silent")), 0u);
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(GetParam().program, L"/silent")), 0u);
     EXPECT_EQ(Installed(), KitFiles());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OtherTableKit, testing::Values(L"other-order.exe", L"version-1.exe"),
-                         [](const testing::TestParamInfo<const wchar_t*>& info) {
-                             return info.index == 0 ? "EntriesInTheOtherOrder" : "FormatVersion1";
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, OtherTableKit,
+                         testing::Values(OtherKit{"EntriesInTheOtherOrder", L"other-order.exe"},
+                                         OtherKit{"FormatVersion1", L"version-1.exe"},
+                                         OtherKit{"FormatVersion2Deflated", L"version-2.exe"}),
+                         [](const testing::TestParamInfo<OtherKit>& info) { return info.param.name; });
 
 TEST_F(UpdateKit, VerifyTellsWhetherTheInstallationIsTheKits) {
     EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "before the update";

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// A whole file's bytes; throws KitMakerError when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+// Writes the parts, one after the other, as the file at path, replacing what was there; throws KitMakerError
+// when it cannot be written whole.
+void WriteFileBytes(const std::filesystem::path& path, std::initializer_list<std::string_view> parts);

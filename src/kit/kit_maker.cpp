@@ -1,0 +1,72 @@
+// The kit maker: the program carrying its update files, made from the program as built and the files, and a
+// kit's table printed so that a publisher can check what it carries.
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kit/console_text.h"
+#include "kit/file_bytes.h"
+#include "kit/kit_appendix.h"
+#include "kit/kit_maker_error.h"
+#include "kit/kit_table.h"
+#include "kit/program_image.h"
+#include "update/kit_format.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kit-maker make PROGRAM FOLDER OUT   writes OUT: PROGRAM, as built, carrying FOLDER's SCR.ifx and MSG.dat\n"
+    "       kit-maker table KIT                 prints per carried file: name, offset in KIT, stored size,\n"
+    "                                           installed size, method (0 as it is, 8 deflated, 93 Zstandard),\n"
+    "                                           SHA-256 of the installed bytes";
+constexpr int kFailed = 1;
+constexpr int kMisused = 2;
+
+void Make(const std::filesystem::path& programPath, const std::filesystem::path& folder,
+          const std::filesystem::path& out) {
+    const std::string program = ReadFileBytes(programPath);
+    const std::string name = Utf8(programPath);
+    const ProgramImage image = ProgramImageOf(program, name);
+    if (image.signatureAt != 0)
+        throw KitMakerError(name + " is signed: make the kit from the program as built, then sign the kit");
+    if (image.imageEnd != program.size())
+        throw KitMakerError(name +
+                            " already carries something after its image: make the kit from the program as built");
+    std::vector<KitFile> files;
+    for (const char* file : kKitFileNames) files.push_back({file, ReadFileBytes(folder / file)});
+    WriteFileBytes(out, {program, KitAppendix(files)});
+}
+
+void PrintTable(const std::filesystem::path& kit) {
+    for (const KitTableRow& row : KitTableOf(ReadFileBytes(kit), Utf8(kit))) WriteLine(stdout, TableLine(row));
+}
+
+int Run(const std::vector<std::filesystem::path>& arguments) {
+    try {
+        if (arguments.size() == 4 && arguments[0] == "make") {
+            Make(arguments[1], arguments[2], arguments[3]);
+        } else if (arguments.size() == 2 && arguments[0] == "table") {
+            PrintTable(arguments[1]);
+        } else {
+            WriteLine(stderr, kUsage);
+            return kMisused;
+        }
+        return 0;
+    } catch (const KitMakerError& error) {
+        WriteLine(stderr, std::string("kit-maker: ") + error.what());
+    } catch (const std::bad_alloc&) {
+        WriteLine(stderr, "kit-maker: out of memory");
+    }
+    return kFailed;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {  // the arguments as Windows holds them, whatever the code page
+#else
+int main(int argc, char** argv) {
+#endif
+    return Run(std::vector<std::filesystem::path>(argv + 1, argv + argc));
+}
