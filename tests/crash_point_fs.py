@@ -14,7 +14,7 @@ Commands, one line written to CONTROL/command (replaced whole; "SEQ WORDS..."):
 Each operation counted is also appended to CONTROL/operations ("N NAME PATH"), which each command empties.
 The drive answers with a line in CONTROL/state, rewritten as things change: "SEQ COUNT FROZEN", the sequence
 number of the last command it took, the operations counted since, 1 once an operation reached the freeze.
-Usage: crash_point_fs.py FOLDER MOUNTPOINT CONTROL (it returns once mounted)."""
+Usage: crash_point_fs.py FOLDER MOUNTPOINT CONTROL LOG (it returns once mounted; what it prints goes to LOG)."""
 import errno
 import os
 import sys
@@ -196,14 +196,16 @@ class CrashPoint(Operations):
 
 
 if __name__ == "__main__":
-    folder, mountpoint, control = sys.argv[1], sys.argv[2], sys.argv[3]
+    folder, mountpoint, control, log_path = sys.argv[1:5]
     drive = CrashPoint(folder, control)
     if os.fork() == 0:
-        # A daemon: nothing of whoever mounted it stays open, so that they are not kept waiting on it.
+        # A daemon: nothing of whoever mounted it stays open, so that they are not kept waiting on it. What it
+        # prints (a Python error that ends it) goes to the log.
         os.setsid()
-        null = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(null, fd)
+        os.dup2(os.open(os.devnull, os.O_RDONLY), 0)
+        log = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        for fd in (1, 2):
+            os.dup2(log, fd)
         threading.Thread(target=drive.watch, daemon=True).start()
         # Nothing cached in the kernel: what a power cut takes back is gone at once for every reader.
         FUSE(drive, mountpoint, foreground=True, nothreads=False, allow_other=True, use_ino=True, direct_io=True,

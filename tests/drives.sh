@@ -4,7 +4,8 @@
 #   full                 a drive with 1 MiB of room (tmpfs)
 #   slow                 a medium that serves 1 MiB a second, holding the update files of slow-files
 #   crash                a drive on which a run can be stopped at any file operation, by a kill or a power cut,
-#                        serving crash-files, commanded through crash-control (tests/crash_point_fs.py)
+#                        serving crash-files, commanded through crash-control (tests/crash_point_fs.py), its
+#                        own messages in crash-point.log
 #   readonly             a read-only drive holding an installation in readonly/install (a tmpfs made read-only
 #                        as a whole, so that the view of it in the 32-bit leg's root is read-only too)
 # Usage: tests/drives.sh mount|unmount DIR. Mount first undoes what an earlier run left.
@@ -71,7 +72,7 @@ mount_all() {
   mountpoint -q "$dir/slow" || { echo "the slow medium did not mount" >&2; exit 1; }
 
   mkdir -p "$dir/crash-files" "$dir/crash-control"
-  "$(dirname "$0")/crash_point_fs.py" "$dir/crash-files" "$dir/crash" "$dir/crash-control"
+  "$(dirname "$0")/crash_point_fs.py" "$dir/crash-files" "$dir/crash" "$dir/crash-control" "$dir/crash-point.log"
   mark crash
 }
 
