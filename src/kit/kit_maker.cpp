@@ -30,6 +30,7 @@ void Make(const std::filesystem::path& programPath, const std::filesystem::path&
     const ProgramImage image = ProgramImageOf(program, name);
     if (image.signatureAt != 0)
         throw KitMakerError(name + " is signed: make the kit from the program as built, then sign the kit");
+    if (image.imageEnd > program.size()) throw KitMakerError(name + " is cut short");
     if (image.imageEnd != program.size())
         throw KitMakerError(name +
                             " already carries something after its image: make the kit from the program as built");
