@@ -60,12 +60,12 @@ UniqueFile OpenContent(const Replacement& file) {
     return source;
 }
 
-// Writes the source's content under the staging name, as a file that did not exist before, and flushes it
-// once; keeps the last-write time of a file of its own where it can, as CopyFile does. Content the program
-// carries is checked as it is read and must be exactly what its table says.
-void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker) {
+// Writes the source's content under the staging name, as a file that did not exist before; keeps the
+// last-write time of a file of its own where it can, as CopyFile does. Content the program carries is checked
+// as it is read and must be exactly what its table says. Returns the staged file, written but not yet flushed.
+UniqueFile Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker) {
     const UniqueFile source = OpenContent(file);
-    const UniqueFile staged(
+    UniqueFile staged(
         CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!staged) FailCopy(file, GetLastError());
     file.stagedCreated = true;
@@ -87,8 +87,32 @@ void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, Work
     if (!file.source.carried && GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) {
         SetFileTime(staged.get(), nullptr, nullptr, &lastWrite);
     }
-    if (!FlushFileBuffers(staged.get())) FailCopy(file, GetLastError());
+    return staged;
 }
+
+// A staged file flushed once, on a thread of its own, while the next file streams: the disk writes one file
+// while the processor reads and checks the next. Finish reports how the flush went; every staged file is on
+// the disk before anything is replaced.
+class FlushBehind {
+public:
+    void Start(const Replacement& file, UniqueFile staged) {
+        name_ = file.name;
+        staged_ = std::move(staged);
+        flusher_.Run([this] { error_ = FlushFileBuffers(staged_.get()) ? ERROR_SUCCESS : GetLastError(); });
+    }
+    // Waits for the flush in hand, if any; throws the file's EUpdateError when it failed.
+    void Finish() {
+        flusher_.Wait();
+        staged_ = UniqueFile();
+        if (error_ != ERROR_SUCCESS) throw FileFailure(name_, error_);
+    }
+
+private:
+    std::wstring name_;
+    UniqueFile staged_;
+    DWORD error_ = ERROR_SUCCESS;  // written by the flusher, read after Wait
+    WorkerThread flusher_;         // last: its job ends before the handle closes
+};
 
 // Whether the installed file is there and may be replaced now. The rename over it needs delete access, so ask
 // for that first, and only that: a file in use then fails the run before a second name for it exists that
@@ -219,7 +243,13 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
     {
         WorkerThread reader;
         WorkerThread checker;
-        for (Replacement& file : files) Stage(file, progress, reader, checker);
+        FlushBehind flush;
+        for (Replacement& file : files) {
+            UniqueFile staged = Stage(file, progress, reader, checker);
+            flush.Finish();
+            flush.Start(file, std::move(staged));
+        }
+        flush.Finish();
     }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);
     size_t committed = 0;

@@ -149,4 +149,22 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
 INSTANTIATE_TEST_SUITE_P(Cases, CrashPoint, testing::ValuesIn(kCrashCases),
                          [](const testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
 
+// The first staged file is flushed while the second streams; a flush that fails (the disk's error, on the
+// run's first fsync: SCR.ifx's) still ends the run before anything is replaced, naming that file, with nothing
+// of the run left.
+TEST(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
+    ASSERT_NE(GetFileAttributesW((DriveFolder(L"crash") + L"\\drive").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the crash-point drive is not mounted: the OnRealDrives.Mount test mounts it";
+    CrashPointDrive drive;
+    const Installation installation(DriveFolder(L"crash"));
+    const ScratchFolder logFolder;
+    const std::wstring log = logFolder.Path() + L"\\update.log";
+    drive.Command("count failflush");
+    EXPECT_NE(RunWithoutAWindow({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent \"/log=" + log + L"\""}),
+              0u);
+    EXPECT_EQ(FolderContents(installation.folders().install), kOldInstallation);
+    EXPECT_NE(ReadUtf8File(log).find(L"'SCR.ifx'"), std::wstring::npos) << "the log names another file";
+    drive.Command("count");
+}
+
 }  // namespace
