@@ -18,18 +18,25 @@ struct MemoryDcTraits {
     static void Close(Handle h) { DeleteDC(h); }
 };
 
-// Runs xdotool, a Unix program, which Wine starts like any other.
+// Runs xdotool, a Unix program, through the shell, which then leaves a mark: Wine starts a Unix program without
+// a process of its own (CreateProcessW succeeds, and what it hands back holds no handles, only whatever its
+// caller's stack held), so the mark is the one way to know the input was sent.
 void RunXdotool(const std::string& arguments) {
-    std::wstring commandLine = L"xdotool " + std::wstring(arguments.begin(), arguments.end());
+    static int runs = 0;
+    const std::string mark =
+        "/tmp/updater-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+    const std::string script = "xdotool " + arguments + "; touch " + mark;
+    std::wstring commandLine = L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(L"Z:\\usr\\bin\\xdotool", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &started))
+    PROCESS_INFORMATION unused{};
+    ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &unused))
         << "cannot run xdotool: " << GetLastError();
-    const UniqueKernelHandle process(started.hProcess);
-    const UniqueKernelHandle thread(started.hThread);
-    WaitForSingleObject(process.get(), 10000);
+    const std::wstring markPath = L"Z:" + std::wstring(mark.begin(), mark.end());
+    EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(markPath.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10s))
+        << "xdotool " << arguments << " did not end";
+    DeleteFileW(markPath.c_str());
     // Let the program read the input before anything looks at its state.
     std::this_thread::sleep_for(150ms);
 }
