@@ -60,23 +60,110 @@ UniqueFile OpenContent(const Replacement& file) {
     return source;
 }
 
+// How much more of a staged file is written before it is flushed again: a stretch the disk writes while the
+// next one streams, so that the flush before the replacing finds little left.
+constexpr uint64_t kFlushStep = 16 * 1024 * 1024;
+
+// Each staged file flushed as it grows, on a thread of its own: each time another kFlushStep bytes of it were
+// written, and once more when it is whole, that last flush running while the next file streams. The writer
+// waits for no flush but at a file's end. Every staged file is on the disk before anything is replaced, and any
+// flush that fails ends the run naming its file.
+class FlushBehind {
+public:
+    // Takes the staged file about to be written and keeps it open until its last flush ends; returns it for the
+    // writing. Its handle must be one for overlapped I/O: Windows runs the requests of any other kind one after
+    // another, so that a flush would hold up the writing.
+    HANDLE Begin(const std::wstring& name, UniqueFile staged) {
+        writing_ = {name, std::move(staged)};
+        flushedFrom_ = 0;
+        return writing_.file.get();
+    }
+
+    // After each write, with the bytes of the file written so far: starts a flush once another kFlushStep were
+    // written since the last began, unless one is running. Throws the EUpdateError of a flush that failed.
+    void Wrote(uint64_t bytes) {
+        if (bytes - flushedFrom_ < kFlushStep || !flusher_.Idle()) return;
+        ThrowIfFailed();
+        flushedFrom_ = bytes;
+        Flush(writing_);
+    }
+
+    // The file being written is whole: starts its last flush once the one running, if any, has ended.
+    void Written() {
+        Finish();
+        flushing_ = std::move(writing_);
+        Flush(flushing_);
+    }
+
+    // Waits for the flush running, if any; throws the EUpdateError of a flush that failed.
+    void Finish() {
+        flusher_.Wait();
+        flushing_ = {};
+        ThrowIfFailed();
+    }
+
+private:
+    struct StagedFile {
+        std::wstring name;
+        UniqueFile file;
+    };
+
+    void Flush(const StagedFile& staged) {
+        flusher_.Run([this, name = staged.name, file = staged.file.get()] {
+            if (!FlushFileBuffers(file) && error_ == ERROR_SUCCESS) {
+                error_ = GetLastError();
+                failedName_ = name;
+            }
+        });
+    }
+
+    // Read only while the flusher is idle.
+    void ThrowIfFailed() const {
+        if (error_ != ERROR_SUCCESS) throw FileFailure(failedName_, error_);
+    }
+
+    StagedFile writing_;   // the file being written
+    StagedFile flushing_;  // the whole file whose last flush may still run
+    uint64_t flushedFrom_ = 0;
+    // Written by the flusher.
+    DWORD error_ = ERROR_SUCCESS;
+    std::wstring failedName_;
+    WorkerThread flusher_;  // last: its job ends before the files close
+};
+
+// Writes bytes at offset through a file open for overlapped I/O, and waits until they are written.
+bool WriteAt(HANDLE file, HANDLE written, uint64_t offset, const char* bytes, DWORD size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    at.hEvent = written;
+    if (!WriteFile(file, bytes, size, nullptr, &at) && GetLastError() != ERROR_IO_PENDING) return false;
+    DWORD count = 0;
+    return GetOverlappedResult(file, &at, &count, TRUE);
+}
+
 // Writes the source's content under the staging name, as a file that did not exist before; keeps the
 // last-write time of a file of its own where it can, as CopyFile does. Content the program carries is checked
-// as it is read and must be exactly what its table says. Returns the staged file, written but not yet flushed.
-UniqueFile Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker) {
+// as it is read and must be exactly what its table says. The staged file is flushed by flushes as it grows; once
+// it is whole, flushes holds it until its last flush.
+void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker,
+           FlushBehind& flushes) {
     const UniqueFile source = OpenContent(file);
-    UniqueFile staged(
-        CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!staged) FailCopy(file, GetLastError());
+    UniqueFile created(CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
+    if (!created) FailCopy(file, GetLastError());
     file.stagedCreated = true;
+    const HANDLE staged = flushes.Begin(file.name, std::move(created));
+    const UniqueKernelHandle written(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!written) FailCopy(file, GetLastError());
 
     {
         ContentStream content(source.get(), file.source, progress.steps.stopSwitch, reader, checker);
+        uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
-            DWORD written = 0;
-            if (!WriteFile(staged.get(), chunk->bytes.get(), chunk->size, &written, nullptr)) {
-                FailCopy(file, GetLastError());
-            }
+            if (!WriteAt(staged, written.get(), size, chunk->bytes.get(), chunk->size)) FailCopy(file, GetLastError());
+            size += chunk->size;
+            flushes.Wrote(size);
             progress.Add(chunk->size);
             ThrowIfStopped(progress.steps);
         }
@@ -85,34 +172,10 @@ UniqueFile Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader
     // fail a copy for that either: the content is what matters.
     FILETIME lastWrite{};
     if (!file.source.carried && GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) {
-        SetFileTime(staged.get(), nullptr, nullptr, &lastWrite);
+        SetFileTime(staged, nullptr, nullptr, &lastWrite);
     }
-    return staged;
+    flushes.Written();
 }
-
-// A staged file flushed once, on a thread of its own, while the next file streams: the disk writes one file
-// while the processor reads and checks the next. Finish reports how the flush went; every staged file is on
-// the disk before anything is replaced.
-class FlushBehind {
-public:
-    void Start(const Replacement& file, UniqueFile staged) {
-        name_ = file.name;
-        staged_ = std::move(staged);
-        flusher_.Run([this] { error_ = FlushFileBuffers(staged_.get()) ? ERROR_SUCCESS : GetLastError(); });
-    }
-    // Waits for the flush in hand, if any; throws the file's EUpdateError when it failed.
-    void Finish() {
-        flusher_.Wait();
-        staged_ = UniqueFile();
-        if (error_ != ERROR_SUCCESS) throw FileFailure(name_, error_);
-    }
-
-private:
-    std::wstring name_;
-    UniqueFile staged_;
-    DWORD error_ = ERROR_SUCCESS;  // written by the flusher, read after Wait
-    WorkerThread flusher_;         // last: its job ends before the handle closes
-};
 
 // Whether the installed file is there and may be replaced now. The rename over it needs delete access, so ask
 // for that first, and only that: a file in use then fails the run before a second name for it exists that
@@ -243,13 +306,9 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
     {
         WorkerThread reader;
         WorkerThread checker;
-        FlushBehind flush;
-        for (Replacement& file : files) {
-            UniqueFile staged = Stage(file, progress, reader, checker);
-            flush.Finish();
-            flush.Start(file, std::move(staged));
-        }
-        flush.Finish();
+        FlushBehind flushes;
+        for (Replacement& file : files) Stage(file, progress, reader, checker, flushes);
+        flushes.Finish();
     }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);
     size_t committed = 0;

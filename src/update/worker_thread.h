@@ -31,6 +31,12 @@ public:
         changed_.notify_all();
     }
 
+    // Whether no job is in hand. Once it says so, what the last job wrote may be read, and another started.
+    bool Idle() {
+        const std::lock_guard lock(mutex_);
+        return !job_;
+    }
+
     // Returns once the job in hand, if any, has ended.
     void Wait() {
         std::unique_lock lock(mutex_);

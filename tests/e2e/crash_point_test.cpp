@@ -149,22 +149,43 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
 INSTANTIATE_TEST_SUITE_P(Cases, CrashPoint, testing::ValuesIn(kCrashCases),
                          [](const testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
 
-// The first staged file is flushed while the second streams; a flush that fails (the disk's error, on the
-// run's first fsync: SCR.ifx's) still ends the run before anything is replaced, naming that file, with nothing
-// of the run left.
-TEST(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
+struct FailedFlushCase {
+    const char* name;
+    size_t scrBytes;  // of the new SCR.ifx; 0: the usual few bytes
+};
+
+void PrintTo(const FailedFlushCase& c, std::ostream* out) { *out << c.name; }
+
+// A staged file is flushed as it grows, and once more when whole, while the next file streams. A flush that
+// fails (the disk's error, on the run's first fsync: SCR.ifx's) ends the run before anything is replaced, naming
+// that file, with nothing of the run left: whether SCR.ifx was whole by then, or was still streaming, its first
+// 16 MiB written.
+class FailedFlushOnCrashPoint : public testing::TestWithParam<FailedFlushCase> {};
+
+const FailedFlushCase kFailedFlushCases[] = {
+    {"WhenSCRIsWhole", 0},
+    {"WhileSCRStreams", 17 * 1024 * 1024},
+};
+
+TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
     ASSERT_NE(GetFileAttributesW((DriveFolder(L"crash") + L"\\drive").c_str()), INVALID_FILE_ATTRIBUTES)
         << "the crash-point drive is not mounted: the OnRealDrives.Mount test mounts it";
     CrashPointDrive drive;
     const Installation installation(DriveFolder(L"crash"));
+    if (GetParam().scrBytes > 0)
+        WriteWholeFile(installation.folders().source + L"\\SCR.ifx", std::string(GetParam().scrBytes, 'n'));
     const ScratchFolder logFolder;
     const std::wstring log = logFolder.Path() + L"\\update.log";
     drive.Command("count failflush");
     EXPECT_NE(RunWithoutAWindow({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent \"/log=" + log + L"\""}),
               0u);
-    EXPECT_EQ(FolderContents(installation.folders().install), kOldInstallation);
+    // Not printed: SCR.ifx may hold megabytes.
+    EXPECT_TRUE(FolderContents(installation.folders().install) == kOldInstallation) << "the installation changed";
     EXPECT_NE(ReadUtf8File(log).find(L"'SCR.ifx'"), std::wstring::npos) << "the log names another file";
     drive.Command("count");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedFlushOnCrashPoint, testing::ValuesIn(kFailedFlushCases),
+                         [](const testing::TestParamInfo<FailedFlushCase>& info) { return info.param.name; });
 
 }  // namespace
