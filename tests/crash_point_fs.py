@@ -4,9 +4,10 @@ stops it. Serves FOLDER at MOUNTPOINT through FUSE and numbers the operations th
 mkdir, write, truncate, fsync, link, rename, unlink, rmdir, chmod, utimens), 1, 2, 3, ... from the last command.
 
 Commands, one line written to CONTROL/command (replaced whole; "SEQ WORDS..."):
-  count [nolinks] [failflush]
+  count [nolinks] [failflush[:NAME]]
                            apply everything, counting; nolinks refuses hard links as FAT32 does; failflush fails
-                           the first fsync (the file's data stays unflushed) as a failing disk would
+                           the first fsync (the file's data stays unflushed) as a failing disk would, of a path
+                           holding NAME where it is given
   freeze N [nolinks]       as count, but operation N and every later one applies nothing and fails: what is on
                            the drive is what a run stopped at N left (failing, not waiting: under Wine the
                            server itself creates, renames and links files, and every program waits on it)
@@ -36,7 +37,7 @@ class CrashPoint(Operations):
         self.freeze_at = None
         self.frozen = False
         self.no_links = False
-        self.fail_flush = False
+        self.fail_flush = None  # the part of a path whose next fsync fails
         self.flushed = {}  # inode -> content at its last fsync, for files written since
         self.baseline = {}  # inode -> content when the command came, for files that existed then
 
@@ -69,7 +70,7 @@ class CrashPoint(Operations):
             self.frozen = False
             self.freeze_at = int(words[1]) if words[0] == "freeze" else None
             self.no_links = "nolinks" in words
-            self.fail_flush = "failflush" in words
+            self.fail_flush = next((w.partition(":")[2] for w in words if w.partition(":")[0] == "failflush"), None)
             open(os.path.join(self.control, "operations"), "w").close()
             self.flushed = {}
             self.baseline = {}
@@ -151,7 +152,9 @@ class CrashPoint(Operations):
     def fsync(self, path, datasync, fh):
         self.change("fsync", self.full(path))
         with self.guard:
-            failing, self.fail_flush = self.fail_flush, False
+            failing = self.fail_flush is not None and self.fail_flush in path
+            if failing:
+                self.fail_flush = None
         if failing:
             raise FuseOSError(errno.EIO)
         os.fsync(fh)

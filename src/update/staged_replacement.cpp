@@ -60,35 +60,39 @@ UniqueFile OpenContent(const Replacement& file) {
     return source;
 }
 
-// How much more of a staged file is written before it is flushed again: a stretch the disk writes while the
-// next one streams, so that the flush before the replacing finds little left.
+// How much more of the last staged file is written before it is flushed again: a stretch the disk writes while
+// the next one streams, so that the flush before the replacing finds little left.
 constexpr uint64_t kFlushStep = 16 * 1024 * 1024;
 
-// Each staged file flushed as it grows, on a thread of its own: each time another kFlushStep bytes of it were
-// written, and once more when it is whole, that last flush running while the next file streams. The writer
-// waits for no flush but at a file's end. Every staged file is on the disk before anything is replaced, and any
-// flush that fails ends the run naming its file.
+// The staged files flushed on a thread of its own: each once it is whole, while the next file streams, and the
+// last, which nothing follows, also as it grows, each time another kFlushStep bytes of it were written (earlier
+// files get no such flushes: theirs would only add to the disk's work while it still writes the file before).
+// Every staged file is on the disk before anything is replaced, and any flush that fails ends the run naming its
+// file.
 class FlushBehind {
 public:
     // Takes the staged file about to be written and keeps it open until its last flush ends; returns it for the
-    // writing. Its handle must be one for overlapped I/O: Windows runs the requests of any other kind one after
-    // another, so that a flush would hold up the writing.
-    HANDLE Begin(const std::wstring& name, UniqueFile staged) {
+    // writing, which a flush of the last file may hold up on Windows (it runs a handle's requests one at a time):
+    // the disk's work then comes while the file streams rather than after it.
+    HANDLE Begin(const std::wstring& name, UniqueFile staged, bool last) {
         writing_ = {name, std::move(staged)};
+        asItGrows_ = last;
         flushedFrom_ = 0;
         return writing_.file.get();
     }
 
-    // After each write, with the bytes of the file written so far: starts a flush once another kFlushStep were
-    // written since the last began, unless one is running. Throws the EUpdateError of a flush that failed.
+    // After each write, with the bytes of the file written so far: for the last file, starts a flush once
+    // another kFlushStep were written since the last began, unless one is running; throws then the EUpdateError
+    // of a flush that failed.
     void Wrote(uint64_t bytes) {
-        if (bytes - flushedFrom_ < kFlushStep || !flusher_.Idle()) return;
+        if (!asItGrows_ || bytes - flushedFrom_ < kFlushStep || !flusher_.Idle()) return;
         ThrowIfFailed();
         flushedFrom_ = bytes;
         Flush(writing_);
     }
 
-    // The file being written is whole: starts its last flush once the one running, if any, has ended.
+    // The file being written is whole: starts its last flush once the one running, if any, has ended; throws
+    // the EUpdateError of a flush that failed.
     void Written() {
         Finish();
         flushing_ = std::move(writing_);
@@ -124,6 +128,7 @@ private:
 
     StagedFile writing_;   // the file being written
     StagedFile flushing_;  // the whole file whose last flush may still run
+    bool asItGrows_ = false;
     uint64_t flushedFrom_ = 0;
     // Written by the flusher.
     DWORD error_ = ERROR_SUCCESS;
@@ -131,37 +136,25 @@ private:
     WorkerThread flusher_;  // last: its job ends before the files close
 };
 
-// Writes bytes at offset through a file open for overlapped I/O, and waits until they are written.
-bool WriteAt(HANDLE file, HANDLE written, uint64_t offset, const char* bytes, DWORD size) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    at.hEvent = written;
-    if (!WriteFile(file, bytes, size, nullptr, &at) && GetLastError() != ERROR_IO_PENDING) return false;
-    DWORD count = 0;
-    return GetOverlappedResult(file, &at, &count, TRUE);
-}
-
 // Writes the source's content under the staging name, as a file that did not exist before; keeps the
 // last-write time of a file of its own where it can, as CopyFile does. Content the program carries is checked
-// as it is read and must be exactly what its table says. The staged file is flushed by flushes as it grows; once
-// it is whole, flushes holds it until its last flush.
-void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker,
-           FlushBehind& flushes) {
+// as it is read and must be exactly what its table says. flushes flushes the staged file (as it grows, when it is
+// the last) and holds it until its last flush.
+void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker, FlushBehind& flushes,
+           bool last) {
     const UniqueFile source = OpenContent(file);
-    UniqueFile created(CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
+    UniqueFile created(
+        CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!created) FailCopy(file, GetLastError());
     file.stagedCreated = true;
-    const HANDLE staged = flushes.Begin(file.name, std::move(created));
-    const UniqueKernelHandle written(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!written) FailCopy(file, GetLastError());
+    const HANDLE staged = flushes.Begin(file.name, std::move(created), last);
 
     {
         ContentStream content(source.get(), file.source, progress.steps.stopSwitch, reader, checker);
         uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
-            if (!WriteAt(staged, written.get(), size, chunk->bytes.get(), chunk->size)) FailCopy(file, GetLastError());
+            DWORD written = 0;
+            if (!WriteFile(staged, chunk->bytes.get(), chunk->size, &written, nullptr)) FailCopy(file, GetLastError());
             size += chunk->size;
             flushes.Wrote(size);
             progress.Add(chunk->size);
@@ -307,7 +300,7 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
         WorkerThread reader;
         WorkerThread checker;
         FlushBehind flushes;
-        for (Replacement& file : files) Stage(file, progress, reader, checker, flushes);
+        for (Replacement& file : files) Stage(file, progress, reader, checker, flushes, &file == &files.back());
         flushes.Finish();
     }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);

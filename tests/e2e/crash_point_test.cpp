@@ -151,20 +151,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrashPoint, testing::ValuesIn(kCrashCases),
 
 struct FailedFlushCase {
     const char* name;
-    size_t scrBytes;  // of the new SCR.ifx; 0: the usual few bytes
+    const char* file;  // whose first flush fails
+    size_t msgBytes;   // of the new MSG.dat; 0: the usual few bytes
 };
 
 void PrintTo(const FailedFlushCase& c, std::ostream* out) { *out << c.name; }
 
-// A staged file is flushed as it grows, and once more when whole, while the next file streams. A flush that
-// fails (the disk's error, on the run's first fsync: SCR.ifx's) ends the run before anything is replaced, naming
-// that file, with nothing of the run left: whether SCR.ifx was whole by then, or was still streaming, its first
-// 16 MiB written.
+// A staged file is flushed once whole, while the next file streams; the last one, MSG.dat, also as it grows. A
+// flush that fails (the disk's error, on the file's first fsync) ends the run before anything is replaced, naming
+// that file, with nothing of the run left: SCR.ifx's, whole by then, or MSG.dat's while it still streams, its
+// first 16 MiB written.
 class FailedFlushOnCrashPoint : public testing::TestWithParam<FailedFlushCase> {};
 
 const FailedFlushCase kFailedFlushCases[] = {
-    {"WhenSCRIsWhole", 0},
-    {"WhileSCRStreams", 17 * 1024 * 1024},
+    {"WhenSCRIsWhole", "SCR.ifx", 0},
+    {"WhileMSGStreams", "MSG.dat", 17 * 1024 * 1024},
 };
 
 TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
@@ -172,16 +173,18 @@ TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
         << "the crash-point drive is not mounted: the OnRealDrives.Mount test mounts it";
     CrashPointDrive drive;
     const Installation installation(DriveFolder(L"crash"));
-    if (GetParam().scrBytes > 0)
-        WriteWholeFile(installation.folders().source + L"\\SCR.ifx", std::string(GetParam().scrBytes, 'n'));
+    if (GetParam().msgBytes > 0)
+        WriteWholeFile(installation.folders().source + L"\\MSG.dat", std::string(GetParam().msgBytes, 'n'));
     const ScratchFolder logFolder;
     const std::wstring log = logFolder.Path() + L"\\update.log";
-    drive.Command("count failflush");
+    const std::string file = GetParam().file;
+    drive.Command("count failflush:" + file);
     EXPECT_NE(RunWithoutAWindow({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent \"/log=" + log + L"\""}),
               0u);
-    // Not printed: SCR.ifx may hold megabytes.
+    // Not printed: MSG.dat may hold megabytes.
     EXPECT_TRUE(FolderContents(installation.folders().install) == kOldInstallation) << "the installation changed";
-    EXPECT_NE(ReadUtf8File(log).find(L"'SCR.ifx'"), std::wstring::npos) << "the log names another file";
+    EXPECT_NE(ReadUtf8File(log).find(L"'" + std::wstring(file.begin(), file.end()) + L"'"), std::wstring::npos)
+        << "the log names another file";
     drive.Command("count");
 }
 
