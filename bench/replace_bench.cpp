@@ -1,5 +1,6 @@
 // Times one update run of "SCR.ifx" and "MSG.dat" (lock, repair, checks, replacement) from inside the
-// process, so that Wine's start is not counted. Arguments: the source folder and the target folder, each ending in "\".
+// process, so that Wine's start is not counted. Arguments: the source folder (ending in "\") or a kit, and the target
+// folder (ending in "\").
 // Prints the milliseconds the replacement took and the process's peak working set in bytes.
 #include <windows.h>
 
@@ -8,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "common/app_error.h"
+#include "common/handles.h"
 #include "update/carried_update.h"
 #include "update/update_run.h"
 
@@ -20,9 +23,17 @@ int wmain(int argc, wchar_t** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     try {
-        // A program that carries the update, or a folder that holds it.
-        const std::optional<UpdateSource> carried = CarriedSource(argv[1]);
-        InstallUpdate(carried ? *carried : FolderSource(argv[1]), argv[2]);
+        // A folder that holds the update, or a program that carries it.
+        const std::wstring source = argv[1];
+        if (source.ends_with(L"\\")) {
+            InstallUpdate(FolderSource(source), argv[2]);
+        } else {
+            UniqueFile kit(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            const std::optional<UpdateSource> carried = CarriedSource(std::move(kit), source);
+            if (!carried) throw AppError(source + L" carries nothing");
+            InstallUpdate(*carried, argv[2]);
+        }
     } catch (const AppError& e) {
         std::fwprintf(stderr, L"update run failed: %ls\n", e.Message().c_str());
         return 1;

@@ -52,7 +52,7 @@ protected:
     // The run's error, or nothing when it succeeded.
     std::optional<AppError> InstallFromKit(const UpdateSteps& steps = {}) const {
         try {
-            const std::optional<UpdateSource> source = CarriedSource(kit_);
+            const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
             if (!source) return AppError(L"(the kit was taken for the plain program)");
             InstallUpdate(*source, installation_.folders().install + L"\\", steps);
             return std::nullopt;
@@ -186,6 +186,40 @@ TEST_P(DamagedContent, EndsDamagedAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedContent, testing::ValuesIn(kDamagedContents),
                          [](const testing::TestParamInfo<DamagedContentCase>& info) { return info.param.name; });
 
+// A small frame that says its size, which the decoder would take in one pass without its window limit, is held to
+// that limit by its header all the same.
+TEST_F(CarriedContent, ASmallFrameThatSaysItsSizeIsHeldToTheWindowLimit) {
+    const struct {
+        char windowDescriptor;
+        bool damaged;
+    } cases[] = {{'\x68', false} /* 8 MiB */, {'\x70', true} /* 16 MiB */, {'\xA0', true} /* 1 GiB */};
+    const std::string scr = kScr.substr(0, 100 * 1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("window descriptor " + std::to_string(static_cast<unsigned char>(c.windowDescriptor)));
+        TestKit kit = ZstandardKitCarrying(scr, kMsg);
+        std::string& frame = kit.contents[0];
+        frame[4] |= '\x80';  // a content size of 4 bytes follows the window descriptor
+        frame[5] = c.windowDescriptor;
+        const auto size = static_cast<uint32_t>(scr.size());
+        frame.insert(6, reinterpret_cast<const char*>(&size), sizeof(size));
+        kit.WriteTo(kit_);
+        for (const auto& [name, content] : kOldInstallation)
+            WriteWholeFile(installation_.folders().install + L"\\" + name, content);
+
+        const auto error = InstallFromKit();
+
+        if (c.damaged) {
+            ASSERT_TRUE(error) << "the frame was installed";
+            EXPECT_EQ(error->Message(), DamagedMessage(L"SCR.ifx"));
+            EXPECT_EQ(FolderContents(installation_.folders().install), kOldInstallation);
+        } else {
+            ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+            EXPECT_EQ(FolderContents(installation_.folders().install),
+                      (Contents{{L"SCR.ifx", scr}, {L"MSG.dat", kMsg}}));
+        }
+    }
+}
+
 // The reading side fails at once, while the hashing side and the writer wait on it: however the threads meet,
 // the writer never hears that the content is whole. Every tenth run holds the failing thread a moment before its
 // failure ends the stream, while the others go on.
@@ -194,21 +228,16 @@ TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
     TestKit kit = KitCarrying(kScr, kMsg);
     kit.entries[1].method = kKitDeflated;  // MSG.dat as it is, said to be a zlib stream
     kit.WriteTo(kit_);
-    const std::optional<UpdateSource> source = CarriedSource(kit_);
+    const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
     ASSERT_TRUE(source);
     const UpdateFile& msg = source->files[1];
     WorkerThread reader;
     WorkerThread checker;
     for (int run = 0; run < kRuns; ++run) {
-        const UniqueFile file(
-            CreateFileW(kit_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        LARGE_INTEGER offset{};
-        offset.QuadPart = static_cast<LONGLONG>(msg.carried->offset);
-        ASSERT_TRUE(file && SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN));
         std::function<void()> hold;
         if (run % 10 == 0) hold = [] { Sleep(20); };
         try {
-            ContentStream content(file.get(), msg, nullptr, reader, checker, hold);
+            ContentStream content(source->program.get(), msg, nullptr, reader, checker, hold);
             uint64_t bytes = 0;
             while (const Chunk* chunk = content.Next()) bytes += chunk->size;
             FAIL() << "run " << run << ": " << bytes << " bytes of damaged content taken as whole";
@@ -221,26 +250,17 @@ TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
 TEST_F(CarriedContent, AStreamLeftPartWayLeavesItsWorkersFree) {
     constexpr int kRuns = 50;
     KitCarrying(kScr, kMsg).WriteTo(kit_);
-    const std::optional<UpdateSource> source = CarriedSource(kit_);
+    const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
     ASSERT_TRUE(source);
     const UpdateFile& scr = source->files[0];
     WorkerThread reader;
     WorkerThread checker;
-    const auto openContent = [&] {
-        UniqueFile file(CreateFileW(kit_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        LARGE_INTEGER offset{};
-        offset.QuadPart = static_cast<LONGLONG>(scr.carried->offset);
-        EXPECT_TRUE(file && SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN));
-        return file;
-    };
     for (int run = 0; run < kRuns; ++run) {
         {
-            const UniqueFile file = openContent();
-            ContentStream leftPartWay(file.get(), scr, nullptr, reader, checker);
+            ContentStream leftPartWay(source->program.get(), scr, nullptr, reader, checker);
             ASSERT_TRUE(leftPartWay.Next());
         }
-        const UniqueFile file = openContent();
-        ContentStream whole(file.get(), scr, nullptr, reader, checker);
+        ContentStream whole(source->program.get(), scr, nullptr, reader, checker);
         std::string content;
         while (const Chunk* chunk = whole.Next()) content.append(chunk->bytes.get(), chunk->size);
         ASSERT_EQ(content.size(), kScr.size()) << "run " << run;

@@ -26,7 +26,7 @@ else
 fi
 while read -r dll; do
   case "${dll,,}" in
-    kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|msvcrt.dll) echo "ok: imports $dll" ;;
+    kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|msvcrt.dll|ntdll.dll) echo "ok: imports $dll" ;;
     *) echo "imports $dll, which Windows may load from the program's folder"; status=1 ;;
   esac
 done < <(sed -n 's/.*DLL Name: //p' <<<"$header")

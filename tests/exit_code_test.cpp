@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "program/exit_boundary.h"
 #include "program/exit_code.h"
+#include "scratch_folder.h"
 #include "update/update_errors.h"
 
 namespace {
@@ -57,5 +59,35 @@ TEST_P(ExitCode, IsTheInstallersCodeForTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExitCode, testing::ValuesIn(kExitCodes),
                          [](const testing::TestParamInfo<ExitCodeCase>& info) { return info.param.name; });
+
+// Whatever escapes the program at its start ends it with its code, a line in the log once the command line has named
+// one, and the error box once the window is to show.
+TEST(ExitBoundary, EndsAForeignExceptionWithItsCodeALogLineAndTheBox) {
+    const ScratchFolder folder;
+    const std::wstring log = folder.Path() + L"\\update.log";
+    ExitBoundary boundary;
+    std::wstring shown;
+
+    const DWORD code = boundary.Run([&]() -> DWORD {
+        boundary.OpenLog(log);
+        boundary.ShowWith([&](const std::wstring& message) { shown = message; });
+        throw 42;
+    });
+
+    EXPECT_EQ(code, 1603u);
+    const std::wstring logText = ReadUtf8File(log);
+    EXPECT_NE(logText.find(L" 失敗: 終了コード 1603: アップデートに失敗しました.\r\n"), std::wstring::npos)
+        << testing::PrintToString(logText);
+    EXPECT_EQ(shown, L"アップデートに失敗しました");
+}
+
+// Before the log is named, and with a box that fails in turn, the code is still the failure's.
+TEST(ExitBoundary, KeepsTheCodeWithoutALogAndWhenTheBoxFails) {
+    ExitBoundary boundary;
+    EXPECT_EQ(boundary.Run([]() -> DWORD { throw std::bad_alloc(); }), 8u);
+    boundary.ShowWith([](const std::wstring&) { throw std::runtime_error("no box"); });
+    EXPECT_EQ(boundary.Run([]() -> DWORD { throw EUpdateDamaged(L"x", ERROR_FILE_CORRUPT); }), 1392u);
+    EXPECT_EQ(boundary.Run([]() -> DWORD { return 0; }), 0u);
+}
 
 }  // namespace

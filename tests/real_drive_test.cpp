@@ -129,7 +129,7 @@ TEST_P(RefusingDrive, LeavesTheInstallationAsItWas) {
         const ScratchFolder download;
         const std::wstring kit = download.Path() + L"\\update-kit.exe";
         KitCarrying("kit SCR", largeMsg).WriteTo(kit);
-        error = ErrorOf([&] { InstallUpdate(CarriedSource(kit).value(), install + L"\\"); });
+        error = ErrorOf([&] { InstallUpdate(CarriedSourceOf(kit).value(), install + L"\\"); });
     } else {
         error = RunFrom(installation.folders().source);
     }

@@ -201,6 +201,21 @@ TEST_P(ForeignFailure, LeavesBothFilesOld) {
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignFailure, testing::ValuesIn(kForeignFailures),
                          [](const testing::TestParamInfo<ForeignFailureCase>& info) { return info.param.name; });
 
+// A drive that writes less than it was given and calls it done: the run fails naming the file, before anything is
+// replaced.
+TEST_F(StagedReplacementTest, AShortWriteFailsTheRun) {
+    ReplacementSeams seams;
+    seams.shortWrite = [](DWORD written) { return written - 1; };
+
+    const auto error = Replace(folders_, seams);
+
+    ASSERT_TRUE(error) << "a short write was taken for a whole one";
+    EXPECT_TRUE(error->Message().starts_with(L"'SCR.ifx' のコピーに失敗しました\n"))
+        << testing::PrintToString(error->Message());
+    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+}
+
 // Stopped while it copies, a run leaves the installation as it was, whichever file it was copying, and whether it
 // copies from a folder or from a kit; once it replaces, it cannot be stopped.
 TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
@@ -229,7 +244,7 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
         const ScratchFolder download;
         const std::wstring kit = download.Path() + L"\\update-kit.exe";
         KitCarrying(std::string(1024 * 1024, 's'), "kit MSG").WriteTo(kit);
-        const std::optional<UpdateSource> carried = CarriedSource(kit);
+        const std::optional<UpdateSource> carried = CarriedSourceOf(kit);
         ASSERT_TRUE(carried);
         stopAfterPart(*carried, 1);
     }

@@ -8,6 +8,7 @@
 
 #include "build_folder.h"
 #include "scratch_folder.h"
+#include "update/carried_update.h"
 #include "update/sha256.h"
 
 namespace {
@@ -111,4 +112,11 @@ std::string TestKit::Appended() const {
 
 void TestKit::Write(const std::wstring& path, const std::string& appended) {
     WriteWholeFile(path, ReadWholeFile(BuildFolder() + L"\\update.exe") + appended);
+}
+
+std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path) {
+    UniqueFile kit(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!kit) throw std::runtime_error("cannot open the kit");
+    return CarriedSource(std::move(kit), path);
 }

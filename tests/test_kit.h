@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "update/kit_format.h"
+#include "update/update_source.h"
 
 // A kit as a test writes it: update.exe of the build folder with two files appended, in parts that a test
 // changes before writing them out.
@@ -28,3 +30,7 @@ std::string Deflated(const std::string& content);
 // One Zstandard frame at level 19, with a window of at most 8 MiB; its header holds no content size, so that it
 // is magic (4 bytes), frame header descriptor (1), window descriptor (1), then the blocks.
 std::string ZstandardFrame(const std::string& content);
+
+// What the kit at path carries, read as the program reads its own file, which this kit is not: without the proof that
+// it is the running program's.
+std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path);

@@ -1,10 +1,12 @@
 #include <windows.h>
 
 #include "program/command_line.h"
+#include "program/exit_boundary.h"
 #include "program/silent_run.h"
 #include "program/update_log.h"
 #include "window/Unit1.h"
 #include "window/application.h"
+#include "window/error_box.h"
 #include "window/help_box.h"
 #include "window/texts.h"
 
@@ -13,17 +15,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetSearchPathMode(BASE_SEARCH_PATH_ENABLE_SAFE_SEARCHMODE | BASE_SEARCH_PATH_PERMANENT);
 
-    const CommandLine commandLine = ParseCommandLine(ArgumentsOf(GetCommandLineW()));
-    const UpdateLog log(commandLine.logFile);
-    log.Started(GetCommandLineW());
-    if (commandLine.silent || commandLine.verify) return static_cast<int>(RunSilently(commandLine, log));
-    if (commandLine.help) {
-        ShowHelpBox(kApplicationTitle);
-        return 0;
-    }
+    ExitBoundary boundary;
+    return static_cast<int>(boundary.Run([&]() -> DWORD {
+        const CommandLine commandLine = ParseCommandLine(ArgumentsOf(GetCommandLineW()));
+        const UpdateLog& log = boundary.OpenLog(commandLine.logFile);
+        log.Started(GetCommandLineW());
+        if (commandLine.silent || commandLine.verify) return RunSilently(commandLine, log);
+        boundary.ShowWith([](const std::wstring& message) { ShowErrorBox(nullptr, kApplicationTitle, message); });
+        if (commandLine.help) {
+            ShowHelpBox(kApplicationTitle);
+            return 0;
+        }
 
-    TApplication Application(instance);
-    Application.SetTitle(kApplicationTitle);
-    TForm1 Form1(Application, commandLine, log);
-    return Application.Run(Form1, showCommand);
+        TApplication Application(instance);
+        Application.SetTitle(kApplicationTitle);
+        TForm1 Form1(Application, commandLine, log);
+        return static_cast<DWORD>(Application.Run(Form1, showCommand));
+    }));
 }

@@ -43,8 +43,19 @@ void PrintTable(const std::filesystem::path& kit) {
     for (const KitTableRow& row : KitTableOf(ReadFileBytes(kit), Utf8(kit))) WriteLine(stdout, TableLine(row));
 }
 
-int Run(const std::vector<std::filesystem::path>& arguments) {
+// Every failure, of the maker's own or of the library's, ends with its text and kFailed.
+int Failed(const char* text) noexcept {
     try {
+        WriteLine(stderr, std::string("kit-maker: ") + text);
+    } catch (...) {  // the status still tells
+    }
+    return kFailed;
+}
+
+template <typename Argument>
+int Run(Argument* first, Argument* last) noexcept {
+    try {
+        const std::vector<std::filesystem::path> arguments(first, last);
         if (arguments.size() == 4 && arguments[0] == "make") {
             Make(arguments[1], arguments[2], arguments[3]);
         } else if (arguments.size() == 2 && arguments[0] == "table") {
@@ -54,12 +65,13 @@ int Run(const std::vector<std::filesystem::path>& arguments) {
             return kMisused;
         }
         return 0;
-    } catch (const KitMakerError& error) {
-        WriteLine(stderr, std::string("kit-maker: ") + error.what());
     } catch (const std::bad_alloc&) {
-        WriteLine(stderr, "kit-maker: out of memory");
+        return Failed("out of memory");
+    } catch (const std::exception& error) {
+        return Failed(error.what());
+    } catch (...) {
+        return Failed("unexpected error");
     }
-    return kFailed;
 }
 
 }  // namespace
@@ -69,5 +81,5 @@ int wmain(int argc, wchar_t** argv) {  // the arguments as Windows holds them, w
 #else
 int main(int argc, char** argv) {
 #endif
-    return Run(std::vector<std::filesystem::path>(argv + 1, argv + argc));
+    return Run(argv + 1, argv + argc);
 }

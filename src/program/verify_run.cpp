@@ -7,11 +7,10 @@
 #include "update/carried_update.h"
 #include "update/install_path.h"
 #include "update/installed_check.h"
-#include "update/update_source.h"
 
 DWORD VerifyInstallation(const UpdateLog& log) {
     try {
-        const std::optional<UpdateSource> carried = CarriedSource(OwnProgramPath());
+        const std::optional<UpdateSource> carried = CarriedByThisProgram();
         if (!carried) {
             log.Failed(kExitInvalidCommandLine, kNothingCarriedMessage);
             return kExitInvalidCommandLine;

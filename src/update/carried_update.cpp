@@ -9,6 +9,7 @@
 #include "common/handles.h"
 #include "update/kit_format.h"
 #include "update/messages.h"
+#include "update/own_program.h"
 
 namespace {
 
@@ -17,14 +18,37 @@ static_assert(std::size(kKitFileNames) == kFileCount);
 // Authenticode places the signature at a multiple of 8 bytes, after zeros where the file did not end on one.
 constexpr uint64_t kSignatureAlignment = 8;
 
-// Reads exactly size bytes at offset; false when the file ends before.
-bool ReadAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD read = 0;
-    return ReadFile(file, buffer, size, &read, &at) && read == size;
-}
+// The program's file, read through its one handle: a read that fails is an error naming the program, one that
+// finds the file ending first is not.
+class ProgramBytes {
+public:
+    ProgramBytes(HANDLE file, std::wstring name) : file_(file), name_(std::move(name)) {}
+
+    const std::wstring& Name() const { return name_; }
+
+    // Reads exactly size bytes at offset; false when the file ends before.
+    bool ReadAt(uint64_t offset, void* buffer, DWORD size) const {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD read = 0;
+        if (ReadFile(file_, buffer, size, &read, &at)) return read == size;
+        // ReadFile: a read from past the end of a synchronous handle at an offset fails with ERROR_HANDLE_EOF.
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) return false;
+        throw ProgramUnreadable(name_, error);
+    }
+
+    uint64_t Size() const {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(file_, &size)) throw ProgramUnreadable(name_, GetLastError());
+        return static_cast<uint64_t>(size.QuadPart);
+    }
+
+private:
+    HANDLE file_;  // not owned
+    std::wstring name_;
+};
 
 // Where the program's image ends (the end of its last section) and where what is appended to it ends (at an
 // Authenticode signature, or at the end of the file).
@@ -34,24 +58,25 @@ struct Extent {
     bool signedFile = false;
 };
 
-std::optional<Extent> ProgramExtent(HANDLE file) {
+// Nothing when the file's headers are not a program's, or are cut short.
+std::optional<Extent> ProgramExtent(const ProgramBytes& file) {
     IMAGE_DOS_HEADER dos{};
-    if (!ReadAt(file, 0, &dos, sizeof(dos)) || dos.e_magic != IMAGE_DOS_SIGNATURE) return std::nullopt;
+    if (!file.ReadAt(0, &dos, sizeof(dos)) || dos.e_magic != IMAGE_DOS_SIGNATURE) return std::nullopt;
     const uint64_t ntAt = static_cast<uint64_t>(dos.e_lfanew);
     DWORD signature = 0;
     IMAGE_FILE_HEADER header{};
-    if (!ReadAt(file, ntAt, &signature, sizeof(signature)) || signature != IMAGE_NT_SIGNATURE ||
-        !ReadAt(file, ntAt + sizeof(signature), &header, sizeof(header))) {
+    if (!file.ReadAt(ntAt, &signature, sizeof(signature)) || signature != IMAGE_NT_SIGNATURE ||
+        !file.ReadAt(ntAt + sizeof(signature), &header, sizeof(header))) {
         return std::nullopt;
     }
     const uint64_t optionalAt = ntAt + sizeof(signature) + sizeof(header);
     WORD magic = 0;
-    if (!ReadAt(file, optionalAt, &magic, sizeof(magic))) return std::nullopt;
+    if (!file.ReadAt(optionalAt, &magic, sizeof(magic))) return std::nullopt;
     IMAGE_DATA_DIRECTORY security{};
     const uint64_t directoriesAt =
         optionalAt + (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC ? offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory)
                                                              : offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory));
-    if (!ReadAt(file, directoriesAt + IMAGE_DIRECTORY_ENTRY_SECURITY * sizeof(security), &security, sizeof(security))) {
+    if (!file.ReadAt(directoriesAt + IMAGE_DIRECTORY_ENTRY_SECURITY * sizeof(security), &security, sizeof(security))) {
         return std::nullopt;
     }
 
@@ -59,13 +84,11 @@ std::optional<Extent> ProgramExtent(HANDLE file) {
     const uint64_t sectionsAt = optionalAt + header.SizeOfOptionalHeader;
     for (WORD i = 0; i < header.NumberOfSections; ++i) {
         IMAGE_SECTION_HEADER section{};
-        if (!ReadAt(file, sectionsAt + i * sizeof(section), &section, sizeof(section))) return std::nullopt;
+        if (!file.ReadAt(sectionsAt + i * sizeof(section), &section, sizeof(section))) return std::nullopt;
         extent.imageEnd =
             std::max<uint64_t>(extent.imageEnd, uint64_t{section.PointerToRawData} + section.SizeOfRawData);
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) return std::nullopt;
-    extent.appendedEnd = static_cast<uint64_t>(size.QuadPart);
+    extent.appendedEnd = file.Size();
     // The signature's directory entry holds a file offset, not an address.
     if (security.VirtualAddress != 0 && security.Size != 0) {
         extent.appendedEnd = std::min<uint64_t>(extent.appendedEnd, security.VirtualAddress);
@@ -75,27 +98,25 @@ std::optional<Extent> ProgramExtent(HANDLE file) {
 }
 
 // Whether what follows from on is no more than the zeros a signing tool puts before the signature.
-bool IsSignaturePadding(HANDLE file, const Extent& extent, uint64_t from) {
+bool IsSignaturePadding(const ProgramBytes& file, const Extent& extent, uint64_t from) {
     if (from == extent.appendedEnd) return true;
     if (!extent.signedFile || extent.appendedEnd - from >= kSignatureAlignment) return false;
     char bytes[kSignatureAlignment] = {};
     const auto count = static_cast<DWORD>(extent.appendedEnd - from);
-    return ReadAt(file, from, bytes, count) && std::all_of(bytes, bytes + count, [](char b) { return b == 0; });
+    return file.ReadAt(from, bytes, count) && std::all_of(bytes, bytes + count, [](char b) { return b == 0; });
 }
-
-std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
 // The table's entries, version 1's as the later versions write them; nothing when the table is cut short or of
 // another version.
-std::optional<std::vector<KitEntry>> ReadTable(HANDLE file, uint64_t tableAt, uint32_t version) {
+std::optional<std::vector<KitEntry>> ReadTable(const ProgramBytes& file, uint64_t tableAt, uint32_t version) {
     std::vector<KitEntry> entries(kFileCount);
     if (version == 2 || version == kKitNewestVersion) {
-        if (!ReadAt(file, tableAt, entries.data(), sizeof(KitEntry) * kFileCount)) return std::nullopt;
+        if (!file.ReadAt(tableAt, entries.data(), sizeof(KitEntry) * kFileCount)) return std::nullopt;
         return entries;
     }
     if (version != 1) return std::nullopt;
     KitEntryVersion1 older[kFileCount] = {};
-    if (!ReadAt(file, tableAt, older, sizeof(older))) return std::nullopt;
+    if (!file.ReadAt(tableAt, older, sizeof(older))) return std::nullopt;
     for (size_t i = 0; i < kFileCount; ++i) {
         std::memcpy(entries[i].name, older[i].name, sizeof(older[i].name));
         entries[i].offset = older[i].offset;
@@ -138,20 +159,19 @@ bool IsCarriable(const KitEntry& entry, uint32_t version, uint64_t tableEnd, uin
 
 }  // namespace
 
-std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
-    const UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return std::nullopt;
-    const std::optional<Extent> extent = ProgramExtent(file.get());
+std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring& path) {
+    const ProgramBytes file(program.get(), path.substr(path.find_last_of(L"\\/") + 1));
+    const std::wstring& programName = file.Name();
+    const std::optional<Extent> extent = ProgramExtent(file);
+    if (!extent) throw UpdateDamaged(programName);
     // A program that carries nothing ends with its image, or with the zeros before its signature.
-    if (!extent || extent->appendedEnd <= extent->imageEnd || IsSignaturePadding(file.get(), *extent, extent->imageEnd))
+    if (extent->appendedEnd <= extent->imageEnd || IsSignaturePadding(file, *extent, extent->imageEnd))
         return std::nullopt;
 
     // Anything else there is a kit, whole and of a version this program reads, or damage.
-    const std::wstring programName = FileNameOf(path);
     const uint64_t appended = extent->appendedEnd - extent->imageEnd;
     KitHeader header{};
-    if (!ReadAt(file.get(), extent->imageEnd, &header, sizeof(header)) ||
+    if (!file.ReadAt(extent->imageEnd, &header, sizeof(header)) ||
         std::memcmp(header.magic, kKitMagic, sizeof(kKitMagic)) != 0 || header.fileCount != kFileCount) {
         throw UpdateDamaged(programName);
     }
@@ -160,7 +180,7 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
     const uint64_t tableEnd =
         sizeof(header) + kFileCount * (header.version == 1 ? sizeof(KitEntryVersion1) : sizeof(KitEntry));
     const std::optional<std::vector<KitEntry>> entries =
-        tableEnd > held ? std::nullopt : ReadTable(file.get(), extent->imageEnd + sizeof(header), header.version);
+        tableEnd > held ? std::nullopt : ReadTable(file, extent->imageEnd + sizeof(header), header.version);
     if (!entries) throw UpdateDamaged(programName);
 
     // In the order the files are installed, whatever order the table lists them in.
@@ -170,14 +190,20 @@ std::optional<UpdateSource> CarriedSource(const std::wstring& path) {
         if (!index || found[*index]) throw UpdateDamaged(programName);  // another file, or one named twice
         const std::wstring name = kUpdateFileNames[*index];
         if (!IsCarriable(entry, header.version, tableEnd, held)) throw UpdateDamaged(name);
-        found[*index] = UpdateFile{name, path,
+        found[*index] = UpdateFile{name,
+                                   {},
                                    CarriedContent{extent->imageEnd + entry.offset, entry.storedSize,
                                                   entry.installedSize, entry.method, entry.sha256}};
     }
     // The kit ends where its header says, where the image's appendix ends.
-    if (header.length > appended || !IsSignaturePadding(file.get(), *extent, extent->imageEnd + header.length))
+    if (header.length > appended || !IsSignaturePadding(file, *extent, extent->imageEnd + header.length))
         throw UpdateDamaged(programName);
-    UpdateSource source{path, {}};
+    UpdateSource source{path, {}, std::move(program)};
     for (std::optional<UpdateFile>& each : found) source.files.push_back(*std::move(each));
     return source;
+}
+
+std::optional<UpdateSource> CarriedByThisProgram() {
+    const std::wstring path = OwnProgramPath();
+    return CarriedSource(OpenProgramFile(path, GetModuleHandleW(nullptr)), path);
 }

@@ -1,11 +1,12 @@
 #include "update/content_stream.h"
 
 #include <zlib.h>
+// For the frame header, which a window limit must be checked in.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <zstd_errors.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "update/kit_format.h"
 #include "update/messages.h"
@@ -20,18 +21,30 @@ constexpr DWORD kChunkBytes = 256 * 1024;
 // At most room bytes, and at most left.
 DWORD Within(DWORD room, uint64_t left) { return static_cast<DWORD>(std::min<uint64_t>(room, left)); }
 
-// Reads up to room bytes of the source into buffer; 0 at the source's end.
-DWORD ReadInto(HANDLE source, const UpdateFile& file, char* buffer, DWORD room) {
+// Where the content starts in its source: the program's file holds what it carries at an offset.
+uint64_t StartOf(const UpdateFile& file) { return file.carried ? file.carried->offset : 0; }
+
+// Reads up to room bytes of the source at offset at into buffer and moves at past them; 0 at the source's end.
+// At an offset, so that the program's one handle serves every file it carries, whoever read it before.
+DWORD ReadInto(HANDLE source, const UpdateFile& file, char* buffer, DWORD room, uint64_t& at) {
+    OVERLAPPED offset{};
+    offset.Offset = static_cast<DWORD>(at);
+    offset.OffsetHigh = static_cast<DWORD>(at >> 32);
     DWORD read = 0;
-    if (!ReadFile(source, buffer, room, &read, nullptr)) throw FileFailure(file.name, GetLastError());
+    if (!ReadFile(source, buffer, room, &read, &offset)) {
+        // ReadFile: a read from past the end of a synchronous handle at an offset fails with ERROR_HANDLE_EOF.
+        const DWORD error = GetLastError();
+        if (error != ERROR_HANDLE_EOF) throw FileFailure(file.name, error);
+    }
+    at += read;
     return read;
 }
 
 // Reads the next stretch of what the program carries compressed, at most a chunk and never past its stored
 // size: a decoder that still wants input when all was read, or a program cut short, is damage.
-DWORD ReadStored(HANDLE source, const UpdateFile& file, char* buffer, uint64_t& storedLeft) {
+DWORD ReadStored(HANDLE source, const UpdateFile& file, char* buffer, uint64_t& at, uint64_t& storedLeft) {
     if (storedLeft == 0) throw UpdateDamaged(file.name);
-    const DWORD read = ReadInto(source, file, buffer, Within(kChunkBytes, storedLeft));
+    const DWORD read = ReadInto(source, file, buffer, Within(kChunkBytes, storedLeft), at);
     if (read == 0) throw UpdateDamaged(file.name);
     storedLeft -= read;
     return read;
@@ -78,12 +91,14 @@ private:
     ZSTD_DCtx* context_;
 };
 
-// Whether bytes begin a Zstandard frame that holds content: its magic number, and not a skippable frame's.
-bool BeginsAFrame(const char* bytes, DWORD size) {
-    if (size < sizeof(uint32_t)) return false;
-    uint32_t magic = 0;
-    std::memcpy(&magic, bytes, sizeof(magic));
-    return magic == ZSTD_MAGICNUMBER;
+// Whether bytes begin with the header of a Zstandard frame that holds content (not a skippable frame's), asks a
+// window of at most kZstandardWindowLogMax and needs no dictionary. Checked before any decoding, because the
+// decoder takes a frame whose content size is in its header, and that fits the room given, in one pass that
+// applies no window limit.
+bool IsFrameWithin(const char* bytes, size_t size) {
+    ZSTD_frameHeader header{};
+    return ZSTD_getFrameHeader(&header, bytes, size) == 0 && header.frameType == ZSTD_frame &&
+           header.windowSize <= (uint64_t{1} << kZstandardWindowLogMax) && header.dictID == 0;
 }
 
 }  // namespace
@@ -224,11 +239,12 @@ void ContentStream::ChunkChecked() {
 
 // The content as the source holds it: a folder's file to its end, or the stretch of the program that carries it.
 void ContentStream::ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch) {
+    uint64_t at = StartOf(file);
     uint64_t left = file.carried ? file.carried->storedSize : UINT64_MAX;
     while (left > 0) {
         Chunk* chunk = RoomToRead(stopSwitch);
         if (!chunk) return;
-        chunk->size = ReadInto(source, file, chunk->bytes.get(), Within(kChunkBytes, left));
+        chunk->size = ReadInto(source, file, chunk->bytes.get(), Within(kChunkBytes, left), at);
         if (chunk->size == 0) break;
         left -= chunk->size;
         ChunkRead(!file.carried);
@@ -256,6 +272,7 @@ void ContentStream::ReadInflated(HANDLE source, const UpdateFile& file, const St
     const CarriedContent& carried = *file.carried;
     Inflation inflation(file.name);
     const auto input = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+    uint64_t at = StartOf(file);
     uint64_t storedLeft = carried.storedSize;
     uint64_t sizeLeft = carried.installedSize;
     Chunk* output = nullptr;
@@ -264,7 +281,7 @@ void ContentStream::ReadInflated(HANDLE source, const UpdateFile& file, const St
         if (!StillRunning(stopSwitch)) return;
         if (!output && !(output = RoomToRead(stopSwitch))) return;
         if (inflation->avail_in == 0) {
-            inflation->avail_in = ReadStored(source, file, input.get(), storedLeft);
+            inflation->avail_in = ReadStored(source, file, input.get(), at, storedLeft);
             inflation->next_in = reinterpret_cast<Bytef*>(input.get());
         }
         const uInt room = RoomIn(*output, sizeLeft);
@@ -290,6 +307,7 @@ void ContentStream::ReadDecoded(HANDLE source, const UpdateFile& file, const Sto
     ZstandardDecoding decoding(file.name);
     const auto input = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     ZSTD_inBuffer in{input.get(), 0, 0};
+    uint64_t at = StartOf(file);
     uint64_t storedLeft = carried.storedSize;
     uint64_t sizeLeft = carried.installedSize;
     bool started = false;
@@ -299,9 +317,9 @@ void ContentStream::ReadDecoded(HANDLE source, const UpdateFile& file, const Sto
         if (!StillRunning(stopSwitch)) return;
         if (!output && !(output = RoomToRead(stopSwitch))) return;
         if (in.pos == in.size) {
-            in.size = ReadStored(source, file, input.get(), storedLeft);
+            in.size = ReadStored(source, file, input.get(), at, storedLeft);
             in.pos = 0;
-            if (!started && !BeginsAFrame(input.get(), static_cast<DWORD>(in.size))) throw UpdateDamaged(file.name);
+            if (!started && !IsFrameWithin(input.get(), in.size)) throw UpdateDamaged(file.name);
             started = true;
         }
         ZSTD_outBuffer out{output->bytes.get() + output->size, RoomIn(*output, sizeLeft), 0};

@@ -25,6 +25,10 @@ EUpdateDamaged UpdateDamaged(const std::wstring& name) {
                           ERROR_FILE_CORRUPT);
 }
 
+EUpdateError ProgramUnreadable(const std::wstring& name, DWORD error) {
+    return EUpdateError(WithReason(L"'" + name + L"' を読み取れません", error), error);
+}
+
 EUpdateError HashUnavailable(DWORD error) {
     return EUpdateError(WithReason(L"SHA-256 を計算できません", error), error);
 }

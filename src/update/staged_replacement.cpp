@@ -44,7 +44,8 @@ uint64_t ContentSize(const UpdateFile& file) {
     return file.carried ? file.carried->installedSize : FileSize(file.path);
 }
 
-UniqueFile OpenContent(const Replacement& file) {
+// A folder's update file, opened for the copy.
+UniqueFile OpenOwnFile(const Replacement& file) {
     UniqueFile source;
     const bool opened = RetryWhileBusy([&] {
         source = UniqueFile(CreateFileW(file.source.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -52,11 +53,6 @@ UniqueFile OpenContent(const Replacement& file) {
         return static_cast<bool>(source);
     });
     if (!opened) FailCopy(file, GetLastError());
-    if (file.source.carried) {
-        LARGE_INTEGER offset{};
-        offset.QuadPart = static_cast<LONGLONG>(file.source.carried->offset);
-        if (!SetFilePointerEx(source.get(), offset, nullptr, FILE_BEGIN)) FailCopy(file, GetLastError());
-    }
     return source;
 }
 
@@ -137,12 +133,13 @@ private:
 };
 
 // Writes the source's content under the staging name, as a file that did not exist before; keeps the
-// last-write time of a file of its own where it can, as CopyFile does. Content the program carries is checked
-// as it is read and must be exactly what its table says. flushes flushes the staged file (as it grows, when it is
-// the last) and holds it until its last flush.
-void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker, FlushBehind& flushes,
-           bool last) {
-    const UniqueFile source = OpenContent(file);
+// last-write time of a file of its own where it can, as CopyFile does. Content the program carries is read
+// through program, the program's own file, checked as it is read and must be exactly what its table says.
+// flushes flushes the staged file (as it grows, when it is the last) and holds it until its last flush.
+void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker,
+           FlushBehind& flushes, bool last, const ReplacementSeams& seams) {
+    const UniqueFile ownFile = file.source.carried ? UniqueFile() : OpenOwnFile(file);
+    const HANDLE source = file.source.carried ? program : ownFile.get();
     UniqueFile created(
         CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!created) FailCopy(file, GetLastError());
@@ -150,11 +147,14 @@ void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, Work
     const HANDLE staged = flushes.Begin(file.name, std::move(created), last);
 
     {
-        ContentStream content(source.get(), file.source, progress.steps.stopSwitch, reader, checker);
+        ContentStream content(source, file.source, progress.steps.stopSwitch, reader, checker);
         uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
             DWORD written = 0;
             if (!WriteFile(staged, chunk->bytes.get(), chunk->size, &written, nullptr)) FailCopy(file, GetLastError());
+            if (seams.shortWrite) written = seams.shortWrite(written);
+            // A write that succeeds with less than it was given has still not written the file.
+            if (written != chunk->size) FailCopy(file, ERROR_WRITE_FAULT);
             size += chunk->size;
             flushes.Wrote(size);
             progress.Add(chunk->size);
@@ -164,7 +164,7 @@ void Stage(Replacement& file, CopyProgress& progress, WorkerThread& reader, Work
     // The time is kept where the drive allows it; some drives and shares refuse times, and CopyFile does not
     // fail a copy for that either: the content is what matters.
     FILETIME lastWrite{};
-    if (!file.source.carried && GetFileTime(source.get(), nullptr, nullptr, &lastWrite)) {
+    if (ownFile && GetFileTime(ownFile.get(), nullptr, nullptr, &lastWrite)) {
         SetFileTime(staged, nullptr, nullptr, &lastWrite);
     }
     flushes.Written();
@@ -300,7 +300,8 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
         WorkerThread reader;
         WorkerThread checker;
         FlushBehind flushes;
-        for (Replacement& file : files) Stage(file, progress, reader, checker, flushes, &file == &files.back());
+        for (Replacement& file : files)
+            Stage(file, source.program.get(), progress, reader, checker, flushes, &file == &files.back(), seams);
         flushes.Finish();
     }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 #include <span>
 #include <string>
@@ -16,6 +18,8 @@ struct ReplacementSeams {
     bool hardLinksUnsupported = false;          // answer as a drive without hard links does
     // Answer a rename of one file over an installed one with access denied when it says so, as a drive may.
     std::function<bool(const std::wstring& from, const std::wstring& to)> renameRefused;
+    // What a write of a staged file is told it wrote, given what it did write, as a drive that writes less may.
+    std::function<DWORD(DWORD written)> shortWrite;
 };
 
 // Replaces the files of targetFolder (ending in "\") with the update files of source as one update.

@@ -53,7 +53,7 @@ void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder
 
 UpdateSource SourceOfUpdate(const std::wstring& namedFolder) {
     if (!namedFolder.empty()) return FolderSource(SourceFolderOf(FullFolderPath(namedFolder)));
-    if (std::optional<UpdateSource> carried = CarriedSource(OwnProgramPath())) return *std::move(carried);
+    if (std::optional<UpdateSource> carried = CarriedByThisProgram()) return *std::move(carried);
     return FolderSource(SourceFolderOf(CurrentDirectory()));
 }
 

@@ -15,7 +15,8 @@ void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder
 
 // Where the update files come from: namedFolder when one is given (a relative one taken from the current
 // directory), else the program's own file when it carries them, else the current directory. Throws
-// EUpdateDamaged when the program carries a damaged table.
+// EUpdateDamaged when the program carries a damaged table or its file is not the running program's, EUpdateError
+// when its file cannot be read.
 UpdateSource SourceOfUpdate(const std::wstring& namedFolder);
 
 // Installs the update files of SourceOfUpdate(namedFolder) into the product's installation folder, both or

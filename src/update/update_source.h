@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/handles.h"
 #include "update/sha256.h"
 
 // An update file's content as the program itself carries it: a stretch of its own file, as it is or compressed,
@@ -20,7 +21,7 @@ struct CarriedContent {
 // Where one update file's content is read from: a file of its own, whole, or a stretch of the program's file.
 struct UpdateFile {
     std::wstring name;  // "SCR.ifx", as it is installed
-    std::wstring path;  // the file that holds the content
+    std::wstring path;  // the file of its own that holds the content; empty for what the program carries
     std::optional<CarriedContent> carried;
 };
 
@@ -29,6 +30,7 @@ struct UpdateFile {
 struct UpdateSource {
     std::wstring place;             // the folder (ending in "\") or the program's file: what the log names
     std::vector<UpdateFile> files;  // in the order they are installed
+    UniqueFile program;             // the program's file, proven and open, where it carries the files
 };
 
 // The names of the update files, in the order they are installed.
@@ -36,6 +38,3 @@ inline constexpr const wchar_t* kUpdateFileNames[] = {L"SCR.ifx", L"MSG.dat"};
 
 // The update files of folder (ending in "\").
 UpdateSource FolderSource(const std::wstring& folder);
-
-// The file this program was started from.
-std::wstring OwnProgramPath();

@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <exception>
 #include <string>
 
-#include "common/app_error.h"
+#include "program/exit_code.h"
 #include "window/owned_window.h"
 
 class TForm1;
@@ -25,15 +24,14 @@ public:
     HWND Handle() const { return window_; }
     HINSTANCE Instance() const { return instance_; }
 
-    // Runs an event handler; an error that leaves it is shown in the error box, and the program goes on.
+    // Runs an event handler; whatever leaves it is shown in the error box, as a run that fails reports it
+    // (FailureOf), and the program goes on.
     template <typename Handler>
     void Guard(Handler&& handler) {
         try {
             handler();
-        } catch (const AppError& error) {
-            ShowException(error.Message());
-        } catch (const std::exception& error) {
-            ShowException(std::wstring(error.what(), error.what() + strlen(error.what())));
+        } catch (...) {
+            ShowException(FailureOf(std::current_exception()).message);
         }
     }
 

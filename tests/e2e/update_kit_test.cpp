@@ -62,6 +62,64 @@ TEST_F(UpdateKit, InstallsWhatItCarriesUnderThePublishersSignature) {
     EXPECT_EQ(Installed(), KitFiles());
 }
 
+// Another program (a sync client, a scanner) holds the kit open for reading with delete access while its window is
+// up, sharing only reading: the kit still reads its own file, and never takes the loose files beside it instead.
+TEST_F(UpdateKit, InstallsWhatItCarriesWhileAnotherProgramHoldsIt) {
+    const RunningUpdater updater(BesideLooseFiles(L"update-kit.exe"));
+    ASSERT_TRUE(WaitForReadyForm(updater));
+    const std::wstring kit = download_.Path() + L"\\update-kit.exe";
+    const UniqueFile holder(
+        CreateFileW(kit.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder) << "the kit could not be held: " << GetLastError();
+
+    UpdateWithTheWindow(updater, kKitRunTimeout);
+    EXPECT_EQ(Installed(), KitFiles());
+}
+
+// Another program renames the running kit while its window is up, and puts another kit at its name, or nothing: the
+// run installs nothing of what the name now holds, nor the loose files beside the kit, and says why.
+struct RenamedKitCase {
+    const char* name;
+    const wchar_t* kitAtItsName;  // nullptr: nothing
+    const wchar_t* message;       // its first line: the system's reason follows where there is one
+    const char* logged;
+};
+
+void PrintTo(const RenamedKitCase& c, std::ostream* out) { *out << c.name; }
+
+const RenamedKitCase kRenamedKits[] = {
+    {"AnotherKitAtItsName", L"empty-SCR.ifx.exe", L"'update-kit.exe' が壊れています",
+     "失敗: 終了コード 1392: 'update-kit.exe' が壊れています / "},
+    {"NothingAtItsName", nullptr, L"'update-kit.exe' を読み取れません",
+     "失敗: 終了コード 2: 'update-kit.exe' を読み取れません / "},
+};
+
+class RenamedKit : public UpdateKit, public testing::WithParamInterface<RenamedKitCase> {};
+
+TEST_P(RenamedKit, InstallsNothingOfWhatItsNameHolds) {
+    const std::wstring log = download_.Path() + L"\\update.log";
+    const RunningUpdater updater(BesideLooseFiles(L"update-kit.exe", L"\"/log=" + log + L"\""));
+    ASSERT_TRUE(WaitForReadyForm(updater));
+    const std::wstring kit = download_.Path() + L"\\update-kit.exe";
+    ASSERT_TRUE(MoveFileW(kit.c_str(), (download_.Path() + L"\\renamed.exe").c_str())) << GetLastError();
+    if (GetParam().kitAtItsName) {
+        ASSERT_TRUE(CopyFileW((Kits() + L"\\" + GetParam().kitAtItsName).c_str(), kit.c_str(), TRUE));
+    }
+
+    PressKeys("Return");
+    const HWND box = updater.WaitForWindow(kDialogClass, kKitRunTimeout);
+    ASSERT_TRUE(box) << "no error box";
+    const std::wstring text = DialogText(box);
+    EXPECT_EQ(text.substr(0, text.find(L'\n')), GetParam().message);
+    PressKeys("Return");
+    EXPECT_EQ(Installed(), kOldInstallation);
+    const std::string logText = ReadWholeFile(log);
+    EXPECT_NE(logText.find(GetParam().logged), std::string::npos) << logText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenamedKit, testing::ValuesIn(kRenamedKits),
+                         [](const testing::TestParamInfo<RenamedKitCase>& info) { return info.param.name; });
+
 struct DamagedKitCase {
     const char* name;
     const wchar_t* kit;

@@ -1,0 +1,56 @@
+#include "update/own_program.h"
+
+#include <windows.h>
+#include <winternl.h>
+
+#include "common/system_text.h"
+#include "update/messages.h"
+
+// ntdll: whether two mapped views are of the same file, as the loader tells a DLL already loaded from another name.
+extern "C" NTSTATUS NTAPI NtAreMappedFilesTheSame(PVOID imageView, PVOID fileView);
+
+namespace {
+
+// What the program is called where the system cannot say.
+constexpr wchar_t kProgramName[] = L"update.exe";
+// STATUS_NOT_SAME_DEVICE: the views are of two files.
+constexpr NTSTATUS kNotSameFile = static_cast<NTSTATUS>(0xC00000D4L);
+
+struct FileViewTraits {
+    using Handle = void*;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle view) { UnmapViewOfFile(view); }
+};
+using UniqueFileView = UniqueHandle<FileViewTraits>;
+
+std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+
+// A view of the file's first page, as any file can be mapped.
+UniqueFileView FirstPageOf(HANDLE file, const std::wstring& name) {
+    const UniqueKernelHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping) throw ProgramUnreadable(name, GetLastError());
+    UniqueFileView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 1));
+    if (!view) throw ProgramUnreadable(name, GetLastError());
+    return view;
+}
+
+}  // namespace
+
+UniqueFile OpenProgramFile(const std::wstring& path, const void* image) {
+    const std::wstring name = FileNameOf(path);
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw ProgramUnreadable(name, GetLastError());
+    const UniqueFileView view = FirstPageOf(file.get(), name);
+    const NTSTATUS same = NtAreMappedFilesTheSame(const_cast<void*>(image), view.get());
+    if (same == kNotSameFile) throw UpdateDamaged(name);
+    if (!NT_SUCCESS(same)) throw ProgramUnreadable(name, RtlNtStatusToDosError(same));
+    return file;
+}
+
+std::wstring OwnProgramPath() {
+    std::optional<std::wstring> path =
+        SystemText([](wchar_t* buffer, DWORD capacity) { return GetModuleFileNameW(nullptr, buffer, capacity); });
+    if (!path) throw ProgramUnreadable(kProgramName, GetLastError());
+    return *std::move(path);
+}
