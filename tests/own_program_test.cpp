@@ -54,8 +54,9 @@ TEST_F(StartedKit, InstallsWhatItCarriesWhateverItsNameHoldsOnceOpened) {
 
     std::optional<UpdateSource> source = CarriedSource(std::move(program), kit_);
     ASSERT_TRUE(source) << "the kit was taken for the plain program";
-    InstallUpdate(*source, installation_.folders().install + L"\\");
+    const auto error = ErrorOf([&] { InstallUpdate(*source, installation_.folders().install + L"\\"); });
 
+    ASSERT_FALSE(error) << "what was read is not the started kit: " << testing::PrintToString(error->Message());
     EXPECT_EQ(FolderContents(installation_.folders().install), kStartedKitFiles);
 }
 
