@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -201,19 +202,36 @@ TEST_P(ForeignFailure, LeavesBothFilesOld) {
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignFailure, testing::ValuesIn(kForeignFailures),
                          [](const testing::TestParamInfo<ForeignFailureCase>& info) { return info.param.name; });
 
-// A drive that writes less than it was given and calls it done: the run fails naming the file, before anything is
-// replaced.
-TEST_F(StagedReplacementTest, AShortWriteFailsTheRun) {
-    ReplacementSeams seams;
-    seams.shortWrite = [](DWORD written) { return written - 1; };
+// A drive that writes less than it was given and says so: given the rest, one that goes on writing ends with the whole
+// files; one that writes nothing and calls it done fails the run naming the file, before anything is replaced.
+TEST_F(StagedReplacementTest, AShortWriteIsFinishedOrFailsTheRun) {
+    const struct {
+        const char* drive;
+        std::function<DWORD(DWORD size)> writeAtMost;
+        DWORD systemCode;  // ERROR_SUCCESS: the run succeeds
+    } cases[] = {
+        {"writes half", [](DWORD size) { return (size + 1) / 2; }, ERROR_SUCCESS},
+        {"writes nothing", [](DWORD) { return DWORD{0}; }, ERROR_WRITE_FAULT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drive);
+        for (const auto& [name, content] : kOldInstallation) WriteWholeFile(folders_.install + L"\\" + name, content);
+        ReplacementSeams seams;
+        seams.writeAtMost = c.writeAtMost;
 
-    const auto error = Replace(folders_, seams);
+        const auto error = Replace(folders_, seams);
 
-    ASSERT_TRUE(error) << "a short write was taken for a whole one";
-    EXPECT_TRUE(error->Message().starts_with(L"'SCR.ifx' のコピーに失敗しました\n"))
-        << testing::PrintToString(error->Message());
-    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_WRITE_FAULT));
-    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+        if (c.systemCode == ERROR_SUCCESS) {
+            ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+            EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+        } else {
+            ASSERT_TRUE(error) << "a write of nothing was taken for a whole one";
+            EXPECT_TRUE(error->Message().starts_with(L"'SCR.ifx' のコピーに失敗しました\n"))
+                << testing::PrintToString(error->Message());
+            EXPECT_EQ(error->SystemCode(), c.systemCode);
+            EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+        }
+    }
 }
 
 // Stopped while it copies, a run leaves the installation as it was, whichever file it was copying, and whether it

@@ -132,6 +132,20 @@ private:
     WorkerThread flusher_;  // last: its job ends before the files close
 };
 
+// Writes all of bytes at the staged file's end. A drive may write less than it was given and say so (Wine does
+// as its disk fills): it is given the rest, so that its own error, such as a full disk, is the one reported; one
+// that writes nothing and calls it done has failed the file.
+void WriteWhole(const Replacement& file, HANDLE staged, const char* bytes, DWORD size, const ReplacementSeams& seams) {
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD asked = seams.writeAtMost ? std::min(size, seams.writeAtMost(size)) : size;
+        if (!WriteFile(staged, bytes, asked, &written, nullptr)) FailCopy(file, GetLastError());
+        if (written == 0) FailCopy(file, ERROR_WRITE_FAULT);
+        bytes += written;
+        size -= written;
+    }
+}
+
 // Writes the source's content under the staging name, as a file that did not exist before; keeps the
 // last-write time of a file of its own where it can, as CopyFile does. Content the program carries is read
 // through program, the program's own file, checked as it is read and must be exactly what its table says.
@@ -150,11 +164,7 @@ void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThre
         ContentStream content(source, file.source, progress.steps.stopSwitch, reader, checker);
         uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
-            DWORD written = 0;
-            if (!WriteFile(staged, chunk->bytes.get(), chunk->size, &written, nullptr)) FailCopy(file, GetLastError());
-            if (seams.shortWrite) written = seams.shortWrite(written);
-            // A write that succeeds with less than it was given has still not written the file.
-            if (written != chunk->size) FailCopy(file, ERROR_WRITE_FAULT);
+            WriteWhole(file, staged, chunk->bytes.get(), chunk->size, seams);
             size += chunk->size;
             flushes.Wrote(size);
             progress.Add(chunk->size);

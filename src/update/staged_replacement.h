@@ -18,8 +18,8 @@ struct ReplacementSeams {
     bool hardLinksUnsupported = false;          // answer as a drive without hard links does
     // Answer a rename of one file over an installed one with access denied when it says so, as a drive may.
     std::function<bool(const std::wstring& from, const std::wstring& to)> renameRefused;
-    // What a write of a staged file is told it wrote, given what it did write, as a drive that writes less may.
-    std::function<DWORD(DWORD written)> shortWrite;
+    // How much of size bytes a drive writes at once, as one that writes less than it is given may.
+    std::function<DWORD(DWORD size)> writeAtMost;
 };
 
 // Replaces the files of targetFolder (ending in "\") with the update files of source as one update.
