@@ -20,7 +20,8 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 1; i < argc; ++i) {
             const UniqueFile file(CreateFileW(argv[i], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-            if (!file || !Sha256OfFile(file.get())) return 1;
+            if (!file) return 1;
+            Sha256OfFile(file.get(), argv[i]);
         }
     } catch (const AppError& e) {
         std::fwprintf(stderr, L"%ls\n", e.Message().c_str());

@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
 #include "common/app_error.h"
 #include "common/handles.h"
 #include "installation.h"
+#include "run_error.h"
 #include "test_kit.h"
 #include "update/carried_update.h"
 #include "update/content_stream.h"
@@ -72,7 +74,8 @@ TEST_F(CarriedContent, InstallsWhatASoundKitCarries) {
         TestKit kit = version == 3 ? ZstandardKitCarrying(kScr, kMsg) : KitCarrying(kScr, kMsg);
         if (version == 1) AsVersion1(kit);
         kit.WriteTo(kit_);
-        WriteWholeFile(installation_.folders().install + L"\\SCR.ifx", "old SCR");
+        for (const auto& [name, content] : kOldInstallation)
+            WriteWholeFile(installation_.folders().install + L"\\" + name, content);
 
         const auto error = InstallFromKit();
 
@@ -86,7 +89,8 @@ struct DamagedContentCase {
     void (*changeKit)(TestKit&);
     void (*changeAppended)(const TestKit&, std::string&);
     const wchar_t* namedFile;
-    bool zstandard = false;  // changes a kit of Zstandard frames, else one of a deflated and a stored file
+    bool zstandard = false;    // changes a kit of Zstandard frames, else one of a deflated and a stored file
+    bool seenInTable = false;  // refused as the table is read, before anything is staged
 };
 
 void PrintTo(const DamagedContentCase& c, std::ostream* out) { *out << c.name; }
@@ -95,13 +99,18 @@ constexpr size_t kTableEnd = sizeof(KitHeader) + 2 * sizeof(KitEntry);
 // A skippable frame: its magic number, the length of what follows, and that.
 const std::string kSkippableFrame("\x50\x2A\x4D\x18\x04\x00\x00\x00skip", 12);
 
+// Entry i of a table as written, to change what the layout fills in.
+KitEntry& EntryIn(std::string& appended, size_t i) {
+    return *reinterpret_cast<KitEntry*>(appended.data() + sizeof(KitHeader) + i * sizeof(KitEntry));
+}
+
 const DamagedContentCase kDamagedContents[] = {
     {"CorruptStream", [](TestKit& k) { k.contents[0][k.contents[0].size() / 2] ^= 0x55; }, nullptr, L"SCR.ifx"},
     {"CutShortInTheFirstFile", nullptr,
-     [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() / 2); }, L"SCR.ifx"},
+     [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() / 2); }, L"SCR.ifx", false, true},
     {"CutShortInTheSecondFile", nullptr,
      [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() + k.contents[1].size() / 2); },
-     L"MSG.dat"},
+     L"MSG.dat", false, true},
     {"BytesAfterTheStream", [](TestKit& k) { k.contents[0] += "more"; }, nullptr, L"SCR.ifx"},
     {"ASecondStream", [](TestKit& k) { k.contents[0] = Deflated(kScr.substr(0, 1000)) + Deflated(kScr.substr(1000)); },
      nullptr, L"SCR.ifx"},
@@ -109,34 +118,35 @@ const DamagedContentCase kDamagedContents[] = {
     {"WrongHashInTheSecondFile", [](TestKit& k) { k.entries[1].sha256[5] ^= 1; }, nullptr, L"MSG.dat"},
     {"SizeOneLess", [](TestKit& k) { --k.entries[0].installedSize; }, nullptr, L"SCR.ifx"},
     {"SizeOneMore", [](TestKit& k) { ++k.entries[0].installedSize; }, nullptr, L"SCR.ifx"},
-    {"SizeOfAllOnes", [](TestKit& k) { k.entries[0].installedSize = UINT64_MAX; }, nullptr, L"SCR.ifx"},
-    {"StoredSizeOneMore", [](TestKit& k) { ++k.entries[1].installedSize; }, nullptr, L"MSG.dat"},
-    {"DeflatedSaysStored",
-     [](TestKit& k) {
-         k.entries[0].method = kKitStored;
-         k.entries[0].installedSize = k.contents[0].size();
-     },
-     nullptr, L"SCR.ifx"},
+    {"SizeOfAllOnes", [](TestKit& k) { k.entries[0].installedSize = UINT64_MAX; }, nullptr, L"SCR.ifx", false, true},
+    {"StoredSizeOneMore", nullptr, [](const TestKit&, std::string& a) { ++EntryIn(a, 1).storedSize; }, L"MSG.dat",
+     false, true},
+    {"DeflatedSaysStored", [](TestKit& k) { k.entries[0].method = kKitStored; }, nullptr, L"SCR.ifx", false, true},
     {"StoredSaysDeflated", [](TestKit& k) { k.entries[1].method = kKitDeflated; }, nullptr, L"MSG.dat"},
-    {"UnknownMethod", [](TestKit& k) { k.entries[1].method = 1; }, nullptr, L"MSG.dat"},
-    {"ZeroFieldSet", [](TestKit& k) { k.entries[1].zero = 1; }, nullptr, L"MSG.dat"},
+    {"UnknownMethod", [](TestKit& k) { k.entries[1].method = 1; }, nullptr, L"MSG.dat", false, true},
+    {"ZeroFieldSet", [](TestKit& k) { k.entries[1].zero = 1; }, nullptr, L"MSG.dat", false, true},
     // Tables of the first version's layout, which a reader that took any version for the first would install.
     {"Version0", AsVersion1,
-     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 0; }, L"update-kit.exe"},
+     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 0; }, L"update-kit.exe",
+     false, true},
     {"Version4", AsVersion1,
-     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 4; }, L"update-kit.exe"},
-    {"CountOfOne", [](TestKit& k) { k.header.fileCount = 1; }, nullptr, L"update-kit.exe"},
-    {"CountOfThree", [](TestKit& k) { k.header.fileCount = 3; }, nullptr, L"update-kit.exe"},
-    {"MagicChanged", [](TestKit& k) { k.header.magic[3] = 'X'; }, nullptr, L"update-kit.exe"},
-    {"CutOneBytePastTheImage", nullptr, [](const TestKit&, std::string& a) { a.resize(1); }, L"update-kit.exe"},
-    {"CutSevenBytesPastTheImage", nullptr, [](const TestKit&, std::string& a) { a.resize(7); }, L"update-kit.exe"},
+     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 4; }, L"update-kit.exe",
+     false, true},
+    {"CountOfOne", [](TestKit& k) { k.header.fileCount = 1; }, nullptr, L"update-kit.exe", false, true},
+    {"CountOfThree", [](TestKit& k) { k.header.fileCount = 3; }, nullptr, L"update-kit.exe", false, true},
+    {"MagicChanged", [](TestKit& k) { k.header.magic[3] = 'X'; }, nullptr, L"update-kit.exe", false, true},
+    {"CutOneBytePastTheImage", nullptr, [](const TestKit&, std::string& a) { a.resize(1); }, L"update-kit.exe", false,
+     true},
+    {"CutSevenBytesPastTheImage", nullptr, [](const TestKit&, std::string& a) { a.resize(7); }, L"update-kit.exe",
+     false, true},
     {"LongerThanTheFile", nullptr,
-     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->length += 8; }, L"update-kit.exe"},
-    {"BytesAfterTheKit", nullptr, [](const TestKit&, std::string& a) { a += "x"; }, L"update-kit.exe"},
+     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->length += 8; }, L"update-kit.exe",
+     false, true},
+    {"BytesAfterTheKit", nullptr, [](const TestKit&, std::string& a) { a += "x"; }, L"update-kit.exe", false, true},
     // Zstandard frames: one frame, in a window of at most 8 MiB, without a dictionary, and nothing else.
     {"CorruptFrame", [](TestKit& k) { k.contents[0][k.contents[0].size() / 2] ^= 0x55; }, nullptr, L"SCR.ifx", true},
     {"FrameCutShort", nullptr, [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() / 2); },
-     L"SCR.ifx", true},
+     L"SCR.ifx", true, true},
     {"FrameAsksA16MiBWindow", [](TestKit& k) { k.contents[0][5] = 0x70; }, nullptr, L"SCR.ifx", true},
     {"FrameNeedsADictionary",
      [](TestKit& k) {
@@ -160,9 +170,23 @@ const DamagedContentCase kDamagedContents[] = {
      nullptr, L"MSG.dat", true},
     {"FrameSizeOneLess", [](TestKit& k) { --k.entries[0].installedSize; }, nullptr, L"SCR.ifx", true},
     {"FrameSizeOneMore", [](TestKit& k) { ++k.entries[1].installedSize; }, nullptr, L"MSG.dat", true},
-    {"FrameSizeOfAllOnes", [](TestKit& k) { k.entries[0].installedSize = UINT64_MAX; }, nullptr, L"SCR.ifx", true},
+    {"FrameSizeOfAllOnes", [](TestKit& k) { k.entries[0].installedSize = UINT64_MAX; }, nullptr, L"SCR.ifx", true,
+     true},
     {"FrameSaysDeflated", [](TestKit& k) { k.entries[0].method = kKitDeflated; }, nullptr, L"SCR.ifx", true},
-    {"FrameInAVersion2Kit", [](TestKit& k) { k.header.version = 2; }, nullptr, L"SCR.ifx", true},
+    {"FrameInAVersion2Kit", [](TestKit& k) { k.header.version = 2; }, nullptr, L"SCR.ifx", true, true},
+    // Where a table says a file's bytes lie, and how many there are, that no kit can hold.
+    {"OffsetInsideTheTable", nullptr, [](const TestKit&, std::string& a) { EntryIn(a, 1).offset = sizeof(KitHeader); },
+     L"MSG.dat", true, true},
+    {"OffsetOnePastTheKit", nullptr, [](const TestKit&, std::string& a) { EntryIn(a, 1).offset = a.size() + 1; },
+     L"MSG.dat", true, true},
+    {"OffsetThatWrapsWithItsSize", nullptr,
+     [](const TestKit&, std::string& a) {
+         EntryIn(a, 1).offset = UINT64_MAX - 7;
+         EntryIn(a, 1).storedSize = 16;
+     },
+     L"MSG.dat", true, true},
+    {"StoredSizeOfAllOnes", nullptr, [](const TestKit&, std::string& a) { EntryIn(a, 1).storedSize = UINT64_MAX; },
+     L"MSG.dat", true, true},
 };
 
 class DamagedContent : public CarriedContent, public testing::WithParamInterface<DamagedContentCase> {};
@@ -175,6 +199,11 @@ TEST_P(DamagedContent, EndsDamagedAndChangesNothing) {
     if (c.changeAppended) c.changeAppended(kit, appended);
     TestKit::Write(kit_, appended);
 
+    if (c.seenInTable) {
+        const auto tableError = ErrorOf([&] { CarriedSourceOf(kit_); });
+        ASSERT_TRUE(tableError) << "the table was taken";
+        EXPECT_EQ(tableError->Message(), DamagedMessage(c.namedFile));
+    }
     const auto error = InstallFromKit();
 
     ASSERT_TRUE(error) << "the damaged kit was installed";
@@ -241,6 +270,40 @@ TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
             uint64_t bytes = 0;
             while (const Chunk* chunk = content.Next()) bytes += chunk->size;
             FAIL() << "run " << run << ": " << bytes << " bytes of damaged content taken as whole";
+        } catch (const EUpdateDamaged&) {}
+    }
+}
+
+// The worst order: every byte was decoded when the reading side finds what follows the stream. Held there, with the
+// hashing side and the writer free to go on, the reader's failure must still win: the writer never hears that the
+// content is whole, however long the others have had.
+TEST_F(CarriedContent, AFailureFoundAfterTheLastByteIsNeverTakenForTheEnd) {
+    const struct {
+        const char* name;
+        TestKit kit;
+    } cases[] = {
+        {"a byte after the Zstandard frame", ZstandardKitCarrying(kScr, kMsg)},
+        {"a byte after the zlib stream", KitCarrying(kScr, kMsg)},
+    };
+    WorkerThread reader;
+    WorkerThread checker;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit kit = c.kit;
+        kit.contents[0] += "x";
+        kit.WriteTo(kit_);
+        const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
+        ASSERT_TRUE(source);
+        std::atomic<bool> writerHeardTheEnd = false;
+        // Runs on the reader once it has failed, before its failure ends the stream.
+        const auto holdTheReader = [&] {
+            for (int i = 0; i < 30 && !writerHeardTheEnd; ++i) Sleep(10);
+        };
+        try {
+            ContentStream content(source->program.get(), source->files[0], nullptr, reader, checker, holdTheReader);
+            while (content.Next()) {}
+            writerHeardTheEnd = true;
+            ADD_FAILURE() << "damaged content taken as whole";
         } catch (const EUpdateDamaged&) {}
     }
 }

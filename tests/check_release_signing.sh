@@ -14,8 +14,19 @@ make_test_certificate "$scratch"
 mkdir "$scratch/kit-files"
 printf 'SCR.ifx of the kit\n' >"$scratch/kit-files/SCR.ifx"
 printf 'MSG.dat of the kit\n' >"$scratch/kit-files/MSG.dat"
-SIGN_PFX="$scratch/publisher.pfx" SIGN_PASSWORD="$TEST_CERTIFICATE_PASSWORD" scripts/release --kit "$scratch/kit-files" >"$scratch/signed.txt"
+# osslsigncode, seen through a stand-in that writes down each command line it is given: the password must be on none.
+mkdir "$scratch/seen"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s"\nexec %s "$@"\n' "$scratch/command-lines.txt" \
+  "$(command -v osslsigncode)" >"$scratch/seen/osslsigncode"
+chmod +x "$scratch/seen/osslsigncode"
+PATH="$scratch/seen:$PATH" SIGN_PFX="$scratch/publisher.pfx" SIGN_PASSWORD="$TEST_CERTIFICATE_PASSWORD" \
+  scripts/release --kit "$scratch/kit-files" >"$scratch/signed.txt"
 cat "$scratch/signed.txt"
+[ -s "$scratch/command-lines.txt" ] || { echo "osslsigncode was not seen signing"; exit 1; }
+if grep -qF -- "$TEST_CERTIFICATE_PASSWORD" "$scratch/command-lines.txt"; then
+  echo "the signing password was on osslsigncode's command line"
+  exit 1
+fi
 grep -q '^release: signed with' "$scratch/signed.txt" || { echo "not reported as signed"; exit 1; }
 (cd dist && sha256sum -c SHA256SUMS)
 for file in update-kit.exe kit-maker.exe; do

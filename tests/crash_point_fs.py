@@ -4,10 +4,10 @@ stops it. Serves FOLDER at MOUNTPOINT through FUSE and numbers the operations th
 mkdir, write, truncate, fsync, link, rename, unlink, rmdir, chmod, utimens), 1, 2, 3, ... from the last command.
 
 Commands, one line written to CONTROL/command (replaced whole; "SEQ WORDS..."):
-  count [nolinks] [failflush[:NAME]]
+  count [nolinks] [failflush[:NAME[:BELOW]]]
                            apply everything, counting; nolinks refuses hard links as FAT32 does; failflush fails
                            the first fsync (the file's data stays unflushed) as a failing disk would, of a path
-                           holding NAME where it is given
+                           holding NAME where it is given, and of a file holding fewer than BELOW bytes then
   freeze N [nolinks]       as count, but operation N and every later one applies nothing and fails: what is on
                            the drive is what a run stopped at N left (failing, not waiting: under Wine the
                            server itself creates, renames and links files, and every program waits on it)
@@ -70,7 +70,9 @@ class CrashPoint(Operations):
             self.frozen = False
             self.freeze_at = int(words[1]) if words[0] == "freeze" else None
             self.no_links = "nolinks" in words
-            self.fail_flush = next((w.partition(":")[2] for w in words if w.partition(":")[0] == "failflush"), None)
+            fail = next((w.split(":")[1:] for w in words if w.split(":")[0] == "failflush"), None)
+            # (name or "", size below which the file must be) of the fsync to fail, or None
+            self.fail_flush = None if fail is None else (fail[0] if fail else "", int(fail[1]) if len(fail) > 1 else None)
             open(os.path.join(self.control, "operations"), "w").close()
             self.flushed = {}
             self.baseline = {}
@@ -152,7 +154,8 @@ class CrashPoint(Operations):
     def fsync(self, path, datasync, fh):
         self.change("fsync", self.full(path))
         with self.guard:
-            failing = self.fail_flush is not None and self.fail_flush in path
+            failing = (self.fail_flush is not None and self.fail_flush[0] in path and
+                       (self.fail_flush[1] is None or os.fstat(fh).st_size < self.fail_flush[1]))
             if failing:
                 self.fail_flush = None
         if failing:

@@ -14,12 +14,15 @@ trap 'rm -f "$output"' EXIT
 status=${PIPESTATUS[0]}
 
 count() { tr -d '\r' <"$output" | grep -a -c -E "$1"; }
-ended='[^ ]+ \([0-9]+ ms\)$'
+# A row's end: its name, and for a row of a table, the case it was given ("..., where GetParam() = ...").
+ended='[^ ]+(, where .*)? \([0-9]+ ms\)$'
 passed=$(count "^\[       OK \] $ended")
 skipped=$(count "^\[  SKIPPED \] $ended")
 failed=$(count "^\[  FAILED  \] $ended")
 started=$(count '^\[ RUN      \] ')
 
+# Each failed row by its name, last, where a failed suite's output is read.
+tr -d '\r' <"$output" | grep -a -E "^\[  FAILED  \] $ended" | sed -E 's/^\[  FAILED  \] ([^ ,]+).*/run_suite: failed: \1/'
 if [ "$(count '^\[==========\] Running ')" -eq 0 ]; then
   echo "run_suite: the test program did not start its rows: '$*' ended with status $status"
   exit 1

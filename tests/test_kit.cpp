@@ -7,17 +7,11 @@
 #include <stdexcept>
 
 #include "build_folder.h"
+#include "kit/sha256_of.h"
 #include "scratch_folder.h"
 #include "update/carried_update.h"
-#include "update/sha256.h"
 
 namespace {
-
-Sha256Digest Sha256Of(const std::string& content) {
-    Sha256 hash;
-    hash.Add(content.data(), content.size());
-    return hash.Finish();
-}
 
 KitEntry EntryFor(const char* name, const std::string& content, uint32_t method) {
     KitEntry entry{};

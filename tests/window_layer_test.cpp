@@ -150,16 +150,32 @@ TEST_F(WindowLayer, FollowsAChangeOfScreenDensity) {
 // however short its text.
 const std::wstring kLongCaption = L"ヴァルテナ　アップデート　ヴァルテナ　アップデート";
 // A window closed by the system mid-run (the user logging off, say) does not wait for the whole run: the run is
-// asked to stop first. Here it meets an installation that another run holds, for which it would wait a minute.
+// asked to stop first. Here it meets an installation that another run holds, for which it would wait a minute: the
+// run is seen waiting before the window ends it, and it has ended, its last message posted, once the end returns.
 TEST(BackgroundUpdateEnd, AsksTheRunToStopBeforeWaitingForIt) {
     constexpr ULONGLONG kLockWaitMs = 60 * 1000;
     const Installation installation;
     const InstallationLock anotherRun(installation.folders().install + L"\\", 0, {});
     const UpdateLog noLog(L"");
-    const ULONGLONG start = GetTickCount64();
-    { const BackgroundUpdate update(nullptr, installation.folders().source, noLog); }
+    // Where the run posts its messages, as it posts them to the window.
+    const HWND window = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window) << GetLastError();
+    const auto posted = [window](UINT message) {
+        MSG msg{};
+        return PeekMessageW(&msg, window, message, message, PM_REMOVE) != FALSE;
+    };
+    ULONGLONG start = 0;
+    {
+        const BackgroundUpdate update(window, installation.folders().source, noLog);
+        bool waiting = false;
+        for (int i = 0; i < 1000 && !(waiting = posted(kUpdateWaitingMessage)); ++i) Sleep(10);
+        EXPECT_TRUE(waiting) << "the run never waited for the other run";
+        start = GetTickCount64();
+    }
     EXPECT_LT(GetTickCount64() - start, kLockWaitMs / 2) << "the end of the window waited for the whole run";
+    EXPECT_TRUE(posted(kUpdateEndedMessage)) << "the run had not ended when the window's end returned";
     EXPECT_EQ(FolderContents(installation.folders().install), kOldInstallation);
+    DestroyWindow(window);
 }
 
 struct DialogMeasure {

@@ -36,12 +36,12 @@ public:
         // ReadFile: a read from past the end of a synchronous handle at an offset fails with ERROR_HANDLE_EOF.
         const DWORD error = GetLastError();
         if (error == ERROR_HANDLE_EOF) return false;
-        throw ProgramUnreadable(name_, error);
+        throw FileUnreadable(name_, error);
     }
 
     uint64_t Size() const {
         LARGE_INTEGER size{};
-        if (!GetFileSizeEx(file_, &size)) throw ProgramUnreadable(name_, GetLastError());
+        if (!GetFileSizeEx(file_, &size)) throw FileUnreadable(name_, GetLastError());
         return static_cast<uint64_t>(size.QuadPart);
     }
 

@@ -3,23 +3,31 @@
 #include <windows.h>
 
 #include "common/handles.h"
-#include "update/file_operations.h"
+#include "update/messages.h"
 #include "update/sha256.h"
 
 namespace {
 
-bool Matches(const std::wstring& installed, const CarriedContent& carried) {
-    if (FileSize(installed) != carried.installedSize) return false;
+// Whether the file at installed holds exactly what carried says; a file that is not there does not.
+bool Matches(const std::wstring& installed, const std::wstring& name, const CarriedContent& carried) {
     const UniqueFile file(CreateFileW(installed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    return file && Sha256OfFile(file.get()) == carried.sha256;
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+        throw FileUnreadable(name, error);
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) throw FileUnreadable(name, GetLastError());
+    if (static_cast<uint64_t>(size.QuadPart) != carried.installedSize) return false;
+    return Sha256OfFile(file.get(), name) == carried.sha256;
 }
 
 }  // namespace
 
 bool IsInstalledAsCarried(const UpdateSource& source, const std::wstring& installFolder) {
     for (const UpdateFile& file : source.files) {
-        if (!file.carried || !Matches(installFolder + file.name, *file.carried)) return false;
+        if (!file.carried || !Matches(installFolder + file.name, file.name, *file.carried)) return false;
     }
     return true;
 }

@@ -5,5 +5,6 @@
 #include "update/update_source.h"
 
 // Whether every file of source is installed in installFolder (ending in "\") exactly as source carries it:
-// the same size and SHA-256. Reads the installed files only; a file that cannot be read does not match.
+// the same size and SHA-256; a file that is not there is not. Reads the installed files only. Throws EUpdateError
+// naming a file that is there but cannot be read, with the system's reason: whether it matches cannot be told.
 bool IsInstalledAsCarried(const UpdateSource& source, const std::wstring& installFolder);

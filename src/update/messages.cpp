@@ -25,7 +25,7 @@ EUpdateDamaged UpdateDamaged(const std::wstring& name) {
                           ERROR_FILE_CORRUPT);
 }
 
-EUpdateError ProgramUnreadable(const std::wstring& name, DWORD error) {
+EUpdateError FileUnreadable(const std::wstring& name, DWORD error) {
     return EUpdateError(WithReason(L"'" + name + L"' を読み取れません", error), error);
 }
 

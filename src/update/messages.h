@@ -15,8 +15,9 @@ EUpdateError FileFailure(const std::wstring& name, DWORD error);
 EUpdateFileMissing UpdateFileMissing(const std::wstring& name, DWORD error = ERROR_SUCCESS);
 // What the program carries is not what its table says, or the program was cut short.
 EUpdateDamaged UpdateDamaged(const std::wstring& name);
-// The program's own file, which carries the update or shows that it carries none, could not be opened or read.
-EUpdateError ProgramUnreadable(const std::wstring& name, DWORD error);
+// A file that must be read could not be opened or read: the program's own file, which carries the update or shows
+// that it carries none, or an installed file that /verify compares.
+EUpdateError FileUnreadable(const std::wstring& name, DWORD error);
 EUpdateError HashUnavailable(DWORD error);
 // Another run kept the installation for the whole wait.
 EInstallationBusy InstallationBusy();

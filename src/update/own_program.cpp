@@ -28,9 +28,9 @@ std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find
 // A view of the file's first page, as any file can be mapped.
 UniqueFileView FirstPageOf(HANDLE file, const std::wstring& name) {
     const UniqueKernelHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) throw ProgramUnreadable(name, GetLastError());
+    if (!mapping) throw FileUnreadable(name, GetLastError());
     UniqueFileView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 1));
-    if (!view) throw ProgramUnreadable(name, GetLastError());
+    if (!view) throw FileUnreadable(name, GetLastError());
     return view;
 }
 
@@ -40,17 +40,17 @@ UniqueFile OpenProgramFile(const std::wstring& path, const void* image) {
     const std::wstring name = FileNameOf(path);
     UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw ProgramUnreadable(name, GetLastError());
+    if (!file) throw FileUnreadable(name, GetLastError());
     const UniqueFileView view = FirstPageOf(file.get(), name);
     const NTSTATUS same = NtAreMappedFilesTheSame(const_cast<void*>(image), view.get());
     if (same == kNotSameFile) throw UpdateDamaged(name);
-    if (!NT_SUCCESS(same)) throw ProgramUnreadable(name, RtlNtStatusToDosError(same));
+    if (!NT_SUCCESS(same)) throw FileUnreadable(name, RtlNtStatusToDosError(same));
     return file;
 }
 
 std::wstring OwnProgramPath() {
     std::optional<std::wstring> path =
         SystemText([](wchar_t* buffer, DWORD capacity) { return GetModuleFileNameW(nullptr, buffer, capacity); });
-    if (!path) throw ProgramUnreadable(kProgramName, GetLastError());
+    if (!path) throw FileUnreadable(kProgramName, GetLastError());
     return *std::move(path);
 }

@@ -80,13 +80,13 @@ Sha256Digest Sha256::Finish() {
     return digest;
 }
 
-std::optional<Sha256Digest> Sha256OfFile(HANDLE file) {
+Sha256Digest Sha256OfFile(HANDLE file, const std::wstring& name) {
     constexpr DWORD kReadChunkBytes = 256 * 1024;
     const auto chunk = std::make_unique<char[]>(kReadChunkBytes);
     Sha256 hash;
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file, chunk.get(), kReadChunkBytes, &read, nullptr)) return std::nullopt;
+        if (!ReadFile(file, chunk.get(), kReadChunkBytes, &read, nullptr)) throw FileUnreadable(name, GetLastError());
         if (read == 0) return hash.Finish();
         hash.Add(chunk.get(), read);
     }

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <optional>
+#include <string>
 
 #include "update/sha256_digest.h"
 
@@ -23,5 +23,6 @@ private:
     void* hash_ = nullptr;  // BCRYPT_HASH_HANDLE
 };
 
-// The SHA-256 of what file holds from where it is read now to its end; nothing when it cannot be read.
-std::optional<Sha256Digest> Sha256OfFile(HANDLE file);
+// The SHA-256 of what file holds from where it is read now to its end. Throws EUpdateError naming the file when it
+// cannot be read.
+Sha256Digest Sha256OfFile(HANDLE file, const std::wstring& name);

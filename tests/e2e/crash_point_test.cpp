@@ -17,6 +17,8 @@
 namespace {
 
 constexpr auto kRunTimeout = 100s;
+// A flush that the crash-point drive fails (EIO), as Wine reports it: the device is not ready.
+constexpr DWORD kFailedFlushCode = ERROR_NOT_READY;
 
 struct DriveState {
     int sequence = -1;
@@ -160,12 +162,12 @@ void PrintTo(const FailedFlushCase& c, std::ostream* out) { *out << c.name; }
 // A staged file is flushed once whole, while the next file streams; the last one, MSG.dat, also as it grows. A
 // flush that fails (the disk's error, on the file's first fsync) ends the run before anything is replaced, naming
 // that file, with nothing of the run left: SCR.ifx's, whole by then, or MSG.dat's while it still streams, its
-// first 16 MiB written.
+// first 16 MiB written, which only a flush as it grows can meet: the drive fails no flush of the whole file.
 class FailedFlushOnCrashPoint : public testing::TestWithParam<FailedFlushCase> {};
 
 const FailedFlushCase kFailedFlushCases[] = {
     {"WhenSCRIsWhole", "SCR.ifx", 0},
-    {"WhileMSGStreams", "MSG.dat", 17 * 1024 * 1024},
+    {"WhileMSGStreams", "MSG.dat", 24 * 1024 * 1024},
 };
 
 TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
@@ -173,18 +175,21 @@ TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
         << "the crash-point drive is not mounted: the OnRealDrives.Mount test mounts it";
     CrashPointDrive drive;
     const Installation installation(DriveFolder(L"crash"));
-    if (GetParam().msgBytes > 0)
-        WriteWholeFile(installation.folders().source + L"\\MSG.dat", std::string(GetParam().msgBytes, 'n'));
+    const size_t msgBytes = GetParam().msgBytes;
+    if (msgBytes > 0) WriteWholeFile(installation.folders().source + L"\\MSG.dat", std::string(msgBytes, 'n'));
     const ScratchFolder logFolder;
     const std::wstring log = logFolder.Path() + L"\\update.log";
     const std::string file = GetParam().file;
-    drive.Command("count failflush:" + file);
-    EXPECT_NE(RunWithoutAWindow({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent \"/log=" + log + L"\""}),
-              0u);
+    drive.Command("count failflush:" + file + (msgBytes > 0 ? ":" + std::to_string(msgBytes) : ""));
+    const DWORD exitCode =
+        RunWithoutAWindow({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent \"/log=" + log + L"\""});
     // Not printed: MSG.dat may hold megabytes.
     EXPECT_TRUE(FolderContents(installation.folders().install) == kOldInstallation) << "the installation changed";
-    EXPECT_NE(ReadUtf8File(log).find(L"'" + std::wstring(file.begin(), file.end()) + L"'"), std::wstring::npos)
-        << "the log names another file";
+    EXPECT_EQ(exitCode, kFailedFlushCode);
+    const std::wstring logged = L" 失敗: 終了コード " + std::to_wstring(kFailedFlushCode) + L": '" +
+                                std::wstring(file.begin(), file.end()) + L"' のコピーに失敗しました / ";
+    const std::wstring logText = ReadUtf8File(log);
+    EXPECT_NE(logText.find(logged), std::wstring::npos) << testing::PrintToString(logText);
     drive.Command("count");
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/handles.h"
 #include "running_updater.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -18,14 +19,15 @@ struct MemoryDcTraits {
     static void Close(Handle h) { DeleteDC(h); }
 };
 
-// Runs xdotool, a Unix program, through the shell, which then leaves a mark: Wine starts a Unix program without
-// a process of its own (CreateProcessW succeeds, and what it hands back holds no handles, only whatever its
-// caller's stack held), so the mark is the one way to know the input was sent.
+// Runs xdotool, a Unix program, through the shell, which then leaves a mark holding xdotool's exit status: Wine
+// starts a Unix program without a process of its own (CreateProcessW succeeds, and what it hands back holds no
+// handles, only whatever its caller's stack held), so the mark is the one way to know the input was sent. A row whose
+// input was not sent fails.
 void RunXdotool(const std::string& arguments) {
     static int runs = 0;
     const std::string mark =
         "/tmp/updater-xdotool-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
-    const std::string script = "xdotool " + arguments + "; touch " + mark;
+    const std::string script = "xdotool " + arguments + "; echo $? >" + mark + ".part && mv " + mark + ".part " + mark;
     std::wstring commandLine = L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -34,9 +36,11 @@ void RunXdotool(const std::string& arguments) {
                                &startup, &unused))
         << "cannot run xdotool: " << GetLastError();
     const std::wstring markPath = L"Z:" + std::wstring(mark.begin(), mark.end());
-    EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesW(markPath.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return GetFileAttributesW(markPath.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10s))
         << "xdotool " << arguments << " did not end";
+    const std::string status = ReadWholeFile(markPath);
     DeleteFileW(markPath.c_str());
+    ASSERT_EQ(status, "0\n") << "xdotool " << arguments << " failed";
     // Let the program read the input before anything looks at its state.
     std::this_thread::sleep_for(150ms);
 }

@@ -56,6 +56,14 @@ TEST_F(UpdateKit, InstallsWhatItCarriesSilentlyAndLogsIt) {
         << "the log names another source";
 }
 
+// /source names where the update files are, for a kit too: the folder's files are installed, not the kit's.
+TEST_F(UpdateKit, TakesTheFolderThatSourceNames) {
+    EXPECT_EQ(RunWithoutAWindow(
+                  AloneInAFolder(L"update-kit.exe", L"/silent \"/source=" + installation_.folders().source + L"\"")),
+              0u);
+    EXPECT_EQ(Installed(), kNewInstallation);
+}
+
 // The signature covers what the kit carries, and the signed kit still finds it.
 TEST_F(UpdateKit, InstallsWhatItCarriesUnderThePublishersSignature) {
     EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"signed-update-kit.exe", L"/silent")), 0u);
@@ -220,14 +228,42 @@ TEST_F(UpdateKit, VerifyTellsWhetherTheInstallationIsTheKits) {
     const Contents updated = Installed();
     const std::wstring log = download_.Path() + L"\\verify.log";
     EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify \"/log=" + log + L"\"")), 0u) << "after it";
-    EXPECT_NE(ReadWholeFile(log).find("終了コード 0"), std::string::npos);
+    EXPECT_NE(
+        ReadWholeFile(log).find(" 照合: インストールされているファイルはこのアップデートと同じです: 終了コード 0\r\n"),
+        std::string::npos)
+        << ReadWholeFile(log);
     EXPECT_EQ(Installed(), updated) << "/verify wrote to the installation";
 
     const std::wstring installed = installation_.folders().install + L"\\MSG.dat";
     std::string changed = ReadWholeFile(installed);
     changed.back() ^= 1;
     WriteWholeFile(installed, changed);
-    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "one installed file changed";
+    DeleteFileW(log.c_str());
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify \"/log=" + log + L"\"")), 1u)
+        << "one installed file changed";
+    EXPECT_NE(ReadWholeFile(log).find(
+                  " 照合: インストールされているファイルはこのアップデートと異なります: 終了コード 1\r\n"),
+              std::string::npos)
+        << ReadWholeFile(log);
+}
+
+// An installed file that is not there is not the kit's (1); one that is there but cannot be read cannot be told, and
+// ends with the system's reason, naming it: never taken for the kit's, nor for another file.
+TEST_F(UpdateKit, VerifyTellsAMissingFileFromOneItCannotRead) {
+    ASSERT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/silent")), 0u);
+    const std::wstring scr = installation_.folders().install + L"\\SCR.ifx";
+    const std::wstring log = download_.Path() + L"\\verify.log";
+    {
+        const UniqueFile held(CreateFileW(scr.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held) << GetLastError();
+        EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify \"/log=" + log + L"\"")),
+                  static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    const std::string logText = ReadWholeFile(log);
+    EXPECT_NE(logText.find(" 失敗: 終了コード 32: 'SCR.ifx' を読み取れません / "), std::string::npos) << logText;
+
+    ASSERT_TRUE(DeleteFileW(scr.c_str())) << GetLastError();
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "SCR.ifx is not there";
 }
 
 // /verify cannot tell: each reason its own exit code, and nothing written.

@@ -174,6 +174,19 @@ TEST_F(UpdaterWindow, TakesTheUpdateFilesFromTheNamedFolder) {
     EXPECT_EQ(Installed(), kNewInstallation);
 }
 
+// Without /silent, arguments the program does not know are ignored: the window updates as always, and its log ends
+// with the run's success.
+TEST_F(UpdaterWindow, IgnoresUnknownArgumentsAndLogsItsSuccess) {
+    const ScratchFolder logFolder;
+    const std::wstring log = logFolder.Path() + L"\\update.log";
+    LaunchOptions options = Options();
+    options.arguments = L"/unknown -x \"/log=" + log + L"\"";
+    UpdateWithTheWindow(RunningUpdater(options));
+    EXPECT_EQ(Installed(), kNewInstallation);
+    const std::string logText = ReadWholeFile(log);
+    EXPECT_TRUE(logText.ends_with(" 完了: 終了コード 0\r\n")) << logText;
+}
+
 TEST_F(UpdaterWindow, HelpIsABoxOfTheSwitchesAndTheExitCodes) {
     LaunchOptions options = Options();
     options.arguments = L"/?";
