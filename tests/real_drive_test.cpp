@@ -143,4 +143,27 @@ TEST_P(RefusingDrive, LeavesTheInstallationAsItWas) {
 INSTANTIATE_TEST_SUITE_P(OnRealDrives, RefusingDrive, testing::ValuesIn(kRefusingDrives),
                          [](const testing::TestParamInfo<RefusingDriveCase>& info) { return info.param.name; });
 
+// A table that says SCR.ifx holds 1000 bytes, over a frame that decodes to 4 MiB, on a drive with 1 MiB of room:
+// never more than the table's size is written, so the kit is damaged, and the drive never fills.
+TEST(OnRealDrivesFull, NeverTakesMoreOfAFileThanItsTableSays) {
+    ExpectMounted(L"full");
+    if (HasFatalFailure()) return;
+    const Installation installation(DriveFolder(L"full"));
+    const std::wstring install = installation.folders().install;
+    const Contents before = FolderContents(install);
+    const ScratchFolder download;
+    const std::wstring kit = download.Path() + L"\\update-kit.exe";
+    TestKit lying = ZstandardKitCarrying(std::string(4 * 1024 * 1024, 's'), "kit MSG");
+    lying.entries[0].installedSize = 1000;
+    lying.WriteTo(kit);
+
+    const auto error = ErrorOf([&] { InstallUpdate(CarriedSourceOf(kit).value(), install + L"\\"); });
+
+    ASSERT_TRUE(error) << "the run reported success";
+    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT)) << testing::PrintToString(error->Message());
+    EXPECT_TRUE(error->Message().starts_with(L"'SCR.ifx' が壊れています\n"))
+        << testing::PrintToString(error->Message());
+    EXPECT_EQ(FolderContents(install), before);
+}
+
 }  // namespace

@@ -276,23 +276,20 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 
-// MSG.dat is held until the run has found it in use, then let go a moment later, well within the run's wait.
+// MSG.dat is held until the run has found it in use three times, then let go: the run's retries, well within their
+// budget, find it free.
 TEST_F(StagedReplacementTest, WaitsForATargetInUseForAMoment) {
     UniqueFile held = HoldExclusively(folders_.install + L"\\MSG.dat");
-    const UniqueKernelHandle foundInUse(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    std::thread release([&] {
-        EXPECT_EQ(WaitForSingleObject(foundInUse.get(), 30000), WAIT_OBJECT_0) << "the run never met MSG.dat in use";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        held = UniqueFile();
-    });
+    int foundInUse = 0;
     ReplacementSeams seams;
-    seams.targetInUse = [&] { SetEvent(foundInUse.get()); };
+    seams.targetInUse = [&] {
+        if (++foundInUse == 3) held = UniqueFile();
+    };
 
     const auto error = Replace(folders_, seams);
-    SetEvent(foundInUse.get());  // whatever happened, the holder lets go
-    release.join();
 
     ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(foundInUse, 3) << "the run did not meet MSG.dat in use, or met it again once let go";
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 
@@ -317,7 +314,10 @@ TEST_F(StagedReplacementTest, TwoRunsAtOnceBothSucceed) {
     std::optional<AppError> secondError;
 
     std::thread firstRun([&] { firstError = Replace(folders_, first); });
-    ASSERT_EQ(WaitForSingleObject(firstIsIn.get(), 10000), WAIT_OBJECT_0);
+    if (WaitForSingleObject(firstIsIn.get(), 10000) != WAIT_OBJECT_0) {
+        firstRun.join();
+        FAIL() << "the first run never went in";
+    }
     std::thread secondRun([&] { secondError = Replace(folders_, second, secondSteps); });
     firstRun.join();
     secondRun.join();
@@ -349,7 +349,10 @@ TEST_F(StagedReplacementTest, SecondRunRepairsNothingUntilItHoldsTheLock) {
     std::optional<AppError> secondError;
 
     std::thread firstRun([&] { firstError = Replace(folders_, first); });
-    ASSERT_EQ(WaitForSingleObject(firstBetween.get(), 10000), WAIT_OBJECT_0);
+    if (WaitForSingleObject(firstBetween.get(), 10000) != WAIT_OBJECT_0) {
+        firstRun.join();
+        FAIL() << "the first run never came between its replacements";
+    }
     std::thread secondRun([&] { secondError = Replace(folders_, {}, secondSteps); });
     firstRun.join();
     secondRun.join();

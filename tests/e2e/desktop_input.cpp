@@ -102,14 +102,15 @@ bool Painted(HWND window) {
 
 }  // namespace
 
-void SaveScreenshot(const std::wstring& name, HWND shown) {
-    // A slow program may be seen before it has painted: wait until it has, and the screen stays the same.
+void SaveScreenshot(const std::wstring& name, HWND shown, ScreenIs screen) {
+    // A slow program may be seen before it has painted: wait until it has, and, unless it moves, the screen stays
+    // the same.
     ScreenImage image;
     const bool settled = WaitUntil(
         [&] {
             if (!Painted(shown)) return false;
             ScreenImage next = CaptureScreen();
-            const bool same = next.bits == image.bits;
+            const bool same = screen == ScreenIs::kMoving || next.bits == image.bits;
             image = std::move(next);
             return same;
         },

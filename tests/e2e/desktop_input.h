@@ -15,4 +15,7 @@ void ClickAt(POINT point);
 POINT CloseBoxOf(HWND window);
 
 // Saves the whole screen as build\artifacts\name.bmp, once shown and its controls have painted themselves.
-void SaveScreenshot(const std::wstring& name, HWND shown);
+// Whether what a screenshot shows stands still (it is taken once it has settled) or moves, as a progress bar does
+// (it is taken once painted).
+enum class ScreenIs { kStill, kMoving };
+void SaveScreenshot(const std::wstring& name, HWND shown, ScreenIs screen = ScreenIs::kStill);

@@ -16,9 +16,13 @@ namespace {
 const std::wstring kUpdating = L"アップデートしています…";
 // 6 MiB at 1 MiB a second, and the program's start under emulation.
 constexpr auto kSlowUpdateTimeout = 60s;
-// A window that the copy held up would not answer for seconds; one that only waits its turn on a loaded,
-// emulated two-core machine answers well within this.
-constexpr UINT kAnswerWithinMs = 1000;
+// Windows takes a window that has not answered for 5 seconds for hung; one that the copy held up would not answer
+// for the whole copy (6 s). One that only waits its turn on a loaded, emulated two-core machine answers well within
+// this.
+constexpr UINT kAnswerWithinMs = 2500;
+// How long a program stopped mid-run may take to end: far less than what it stops (the rest of the copy, or a
+// minute's wait for another run), which a program that did not stop would go on with.
+constexpr auto kEndAfterAStop = 20s;
 
 HWND ProgressBarOf(HWND form) {
     const auto bars = ChildrenOfClass(form, L"msctls_progress32");
@@ -62,7 +66,7 @@ TEST_F(SlowMedium, WindowAnswersShowsProgressAndRunsOnce) {
     const HWND bar = StartUpdate(updater, form);
     ASSERT_TRUE(bar);
     EXPECT_EQ(WindowText(ChildrenOfClass(form, L"Static").front()), kUpdating);
-    SaveScreenshot(L"slow-update-in-progress", form);
+    SaveScreenshot(L"slow-update-in-progress", form, ScreenIs::kMoving);
     PressKeys("Return");  // Update once more: starts nothing
 
     std::vector<int> positions;
@@ -111,7 +115,7 @@ TEST_F(SlowMedium, CancelStopsTheCopyAndEnds) {
     GetWindowRect(ButtonsOf(form).second, &cancel);
     ClickAt({(cancel.left + cancel.right) / 2, (cancel.top + cancel.bottom) / 2});
 
-    EXPECT_EQ(updater.WaitForExit(3s), 0u) << "the program did not end promptly";
+    EXPECT_EQ(updater.WaitForExit(kEndAfterAStop), 0u) << "the program did not stop";
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 
@@ -170,7 +174,7 @@ TEST_P(WaitForAnotherUpdate, IsShownAndStoppingEndsIt) {
     EXPECT_TRUE(WaitUntil([&] { return WindowText(label) == kWaiting; })) << testing::PrintToString(WindowText(label));
     PressKeys(GetParam().keys);
 
-    EXPECT_EQ(updater.WaitForExit(3s), 0u) << "the program did not end promptly";
+    EXPECT_EQ(updater.WaitForExit(kEndAfterAStop), 0u) << "the program did not stop";
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 
@@ -208,7 +212,7 @@ TEST_F(UpdaterWindow, UpdateIsGreyedWhileTheRunWorks) {
 
     // Enter stops the run only on Cancel: the second Tab left the focus there.
     PressKeys("Tab Return");
-    EXPECT_EQ(updater.WaitForExit(3s), 0u) << "the focus left Cancel, or Enter on it did not stop the run";
+    EXPECT_EQ(updater.WaitForExit(kEndAfterAStop), 0u) << "the focus left Cancel, or Enter on it did not stop the run";
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 

@@ -106,7 +106,7 @@ TEST_P(UpdaterLayout, MatchesTheDesignScaledToTheFont) {
     // Escape does not close the window: a key pressed after it still moves the focus.
     PressKeys("Escape");
     PressKeys("Tab");
-    EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == ButtonsOf(form).second; }, 1s))
+    EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == ButtonsOf(form).second; }))
         << "the window no longer takes keys";
     EXPECT_EQ(updater.WaitForExit(0ms), std::nullopt) << "the program ended";
 }

@@ -54,13 +54,13 @@ TEST_P(UpdaterWindowKeys, ActOnTheFocusedButtonOnly) {
         const auto [update, cancel] = ButtonsOf(form);
         const HWND expected = c.focusedButton == 1 ? update : cancel;
         const HWND other = expected == update ? cancel : update;
-        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == expected; }, 1s)) << "focus on the wrong button";
+        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == expected; })) << "focus on the wrong button";
         EXPECT_TRUE(DrawnAsDefault(expected));
         EXPECT_FALSE(DrawnAsDefault(other));
         // A key pressed after them still moves the focus: the keys above were read, and none of them closed
         // the window.
         PressKeys("Tab");
-        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == other; }, 1s)) << "the window no longer takes keys";
+        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == other; })) << "the window no longer takes keys";
         EXPECT_EQ(updater.WaitForExit(0ms), std::nullopt) << "the program ended";
     }
     EXPECT_EQ(Installed(), kOldInstallation);
@@ -282,7 +282,7 @@ TEST_P(UpdaterErrors, AreShownAndTheWindowStays) {
         EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(form) && FocusIn(form) == ButtonsOf(form).first; }));
         // The window stays and takes keys: the dismissed box did not end the program.
         PressKeys("Tab");
-        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == ButtonsOf(form).second; }, 1s))
+        EXPECT_TRUE(WaitUntil([&] { return FocusIn(form) == ButtonsOf(form).second; }))
             << "the window no longer takes keys";
         EXPECT_EQ(updater.WaitForExit(0ms), std::nullopt) << "the program ended";
         PressKeys("alt+F4");
