@@ -4,10 +4,12 @@ stops it. Serves FOLDER at MOUNTPOINT through FUSE and numbers the operations th
 mkdir, write, truncate, fsync, link, rename, unlink, rmdir, chmod, utimens), 1, 2, 3, ... from the last command.
 
 Commands, one line written to CONTROL/command (replaced whole; "SEQ WORDS..."):
-  count [nolinks] [failflush[:NAME[:BELOW]]]
+  count [nolinks] [failflush[:NAME[:BELOW]]] [slowflush]
                            apply everything, counting; nolinks refuses hard links as FAT32 does; failflush fails
                            the first fsync (the file's data stays unflushed) as a failing disk would, of a path
-                           holding NAME where it is given, and of a file holding fewer than BELOW bytes then
+                           holding NAME where it is given, and of a file holding fewer than BELOW bytes then;
+                           slowflush makes each fsync take half a second, as a slow disk does, and writes
+                           "N flushed PATH" to CONTROL/operations as it ends (N: the operations counted by then)
   freeze N [nolinks]       as count, but operation N and every later one applies nothing and fails: what is on
                            the drive is what a run stopped at N left (failing, not waiting: under Wine the
                            server itself creates, renames and links files, and every program waits on it)
@@ -37,7 +39,8 @@ class CrashPoint(Operations):
         self.freeze_at = None
         self.frozen = False
         self.no_links = False
-        self.fail_flush = None  # the part of a path whose next fsync fails
+        self.slow_flush = False
+        self.fail_flush = None  # (the part of a path, the size below which) whose next fsync fails
         self.flushed = {}  # inode -> content at its last fsync, for files written since
         self.baseline = {}  # inode -> content when the command came, for files that existed then
 
@@ -70,6 +73,7 @@ class CrashPoint(Operations):
             self.frozen = False
             self.freeze_at = int(words[1]) if words[0] == "freeze" else None
             self.no_links = "nolinks" in words
+            self.slow_flush = "slowflush" in words
             fail = next((w.split(":")[1:] for w in words if w.split(":")[0] == "failflush"), None)
             # (name or "", size below which the file must be) of the fsync to fail, or None
             self.fail_flush = None if fail is None else (fail[0] if fail else "", int(fail[1]) if len(fail) > 1 else None)
@@ -161,12 +165,17 @@ class CrashPoint(Operations):
         if failing:
             raise FuseOSError(errno.EIO)
         os.fsync(fh)
+        if self.slow_flush:
+            time.sleep(0.5)
         with open(self.full(path), "rb") as f:
             content = f.read()
         with self.guard:
             inode = os.fstat(fh).st_ino
             self.flushed[inode] = content
             self.baseline.pop(inode, None)
+            if self.slow_flush:
+                with open(os.path.join(self.control, "operations"), "a") as f:
+                    f.write("%d flushed %s\n" % (self.count, path))
 
     def flush(self, path, fh):
         return 0

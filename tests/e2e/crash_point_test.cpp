@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -195,5 +196,34 @@ TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedFlushOnCrashPoint, testing::ValuesIn(kFailedFlushCases),
                          [](const testing::TestParamInfo<FailedFlushCase>& info) { return info.param.name; });
+
+// Every staged file is on the disk before anything is replaced: on a drive whose flushes take half a second, the
+// flush of each staged file has ended before the run's first rename.
+TEST(FlushesOnCrashPoint, EndBeforeTheFirstRename) {
+    ASSERT_NE(GetFileAttributesW((DriveFolder(L"crash") + L"\\drive").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the crash-point drive is not mounted: the OnRealDrives.Mount test mounts it";
+    CrashPointDrive drive;
+    const Installation installation(DriveFolder(L"crash"));
+    drive.Command("count slowflush");
+    EXPECT_EQ(RunWithoutAWindow({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent"}), 0u);
+    const std::string operations = ReadWholeFile(DriveFolder(L"crash-control") + L"\\operations");
+    drive.Command("count");
+
+    std::istringstream lines(operations);
+    std::set<std::string> flushedBeforeRenaming;
+    bool renamed = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        int count = 0;
+        std::string name;
+        std::string path;
+        words >> count >> name >> path;
+        if (name == "rename") renamed = true;
+        if (name == "flushed" && path.ends_with(".~new") && !renamed) flushedBeforeRenaming.insert(path);
+    }
+    EXPECT_TRUE(renamed) << operations;
+    EXPECT_EQ(flushedBeforeRenaming.size(), 2u) << "a staged file's flush had not ended at the first rename:\n"
+                                                << operations;
+}
 
 }  // namespace
