@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+#include <string>
+
+#include "common/handles.h"
 #include "scratch_folder.h"
 #include "updater_fixture.h"
 
@@ -13,6 +17,32 @@ namespace {
 constexpr auto kKitRunTimeout = 100s;
 
 std::wstring Kits() { return BuildFolder() + L"\\kits"; }
+
+// Wine told to prefer, for update-kit.exe, a native DLL of each name to its own, as winecfg's per-program setting
+// does: Wine then takes the first it finds on the program's search path, as Windows does for a DLL that is not one
+// of its known DLLs. Taken away after the test.
+class NativeDllsPreferred {
+public:
+    explicit NativeDllsPreferred(std::initializer_list<const wchar_t*> dlls) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (kProgramSettings + L"\\DllOverrides").c_str(), 0, nullptr, 0,
+                                  KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const UniqueRegKey overrides(key);
+        constexpr wchar_t kNativeFirst[] = L"native,builtin";
+        for (const wchar_t* dll : dlls) {
+            EXPECT_EQ(RegSetValueExW(overrides.get(), dll, 0, REG_SZ, reinterpret_cast<const BYTE*>(kNativeFirst),
+                                     sizeof(kNativeFirst)),
+                      ERROR_SUCCESS);
+        }
+    }
+    ~NativeDllsPreferred() { RegDeleteTreeW(HKEY_CURRENT_USER, kProgramSettings.c_str()); }
+    NativeDllsPreferred(const NativeDllsPreferred&) = delete;
+    NativeDllsPreferred& operator=(const NativeDllsPreferred&) = delete;
+
+private:
+    inline static const std::wstring kProgramSettings = L"Software\\Wine\\AppDefaults\\update-kit.exe";
+};
 
 class UpdateKit : public UpdaterWindow {
 protected:
@@ -62,6 +92,29 @@ TEST_F(UpdateKit, TakesTheFolderThatSourceNames) {
                   AloneInAFolder(L"update-kit.exe", L"/silent \"/source=" + installation_.folders().source + L"\"")),
               0u);
     EXPECT_EQ(Installed(), kNewInstallation);
+}
+
+// Every DLL the program loads as it runs comes from the system folder: DLLs of those names lying beside the kit, as a
+// download folder may hold them, never load, in a silent run or in the window.
+TEST_F(UpdateKit, LoadsNoDllFromItsOwnFolder) {
+    const auto dlls = {L"bcrypt.dll", L"shell32.dll", L"comctl32.dll", L"uxtheme.dll"};
+    // Else Wine loads its own of these names wherever the program looks.
+    const NativeDllsPreferred nativeFirst({L"bcrypt", L"shell32", L"comctl32", L"uxtheme"});
+    for (const wchar_t* dll : dlls) {
+        ASSERT_TRUE(
+            CopyFileW((BuildFolder() + L"\\marker.dll").c_str(), (download_.Path() + L"\\" + dll).c_str(), TRUE))
+            << GetLastError();
+    }
+
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/silent")), 0u);
+    UpdateWithTheWindow(RunningUpdater(AloneInAFolder(L"update-kit.exe")), kKitRunTimeout);
+
+    for (const wchar_t* dll : dlls) {
+        const std::wstring mark = download_.Path() + L"\\" + dll + L".loaded";
+        EXPECT_EQ(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES)
+            << "loaded from beside the kit: " << testing::PrintToString(dll);
+    }
+    EXPECT_EQ(Installed(), KitFiles());
 }
 
 // The signature covers what the kit carries, and the signed kit still finds it.
