@@ -160,12 +160,17 @@ const StopKeysCase kStopKeys[] = {
 
 class WaitForAnotherUpdate : public UpdaterWindow, public testing::WithParamInterface<StopKeysCase> {};
 
-// Another update holds the installation: the window says it waits, and stopping ends the wait at once.
+// Another update holds the installation: the window says it waits, and stopping ends the wait at once, which the
+// log ends with.
 TEST_P(WaitForAnotherUpdate, IsShownAndStoppingEndsIt) {
     const UniqueKernelHandle otherRun(
         CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
     ASSERT_TRUE(otherRun);
-    const RunningUpdater updater(Options());
+    const ScratchFolder logs;
+    const std::wstring log = logs.Path() + L"\\update.log";
+    LaunchOptions options = Options();
+    options.arguments = L"\"/log=" + log + L"\"";
+    const RunningUpdater updater(options);
     const HWND form = WaitForReadyForm(updater);
     ASSERT_TRUE(form);
     PressKeys("Return");
@@ -176,6 +181,8 @@ TEST_P(WaitForAnotherUpdate, IsShownAndStoppingEndsIt) {
 
     EXPECT_EQ(updater.WaitForExit(kEndAfterAStop), 0u) << "the program did not stop";
     EXPECT_EQ(Installed(), kOldInstallation);
+    const std::string logText = ReadWholeFile(log);
+    EXPECT_TRUE(logText.ends_with(" 失敗: 終了コード 1223: アップデートを中止しました.\r\n")) << logText;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaitForAnotherUpdate, testing::ValuesIn(kStopKeys),
