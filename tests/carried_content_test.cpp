@@ -20,7 +20,7 @@
 
 namespace {
 
-// SCR.ifx repeats itself, so it is deflated, and spans more chunks than go round at once; MSG.dat does not repeat
+// SCR.ifx repeats itself, so it is compressed, and spans more chunks than go round at once; MSG.dat does not repeat
 // itself, so it is kept as it is.
 std::string ScrContent() {
     std::string content = "SCR.ifx from the kit\n";
@@ -37,13 +37,6 @@ std::string MsgContent() {
 
 const std::string kScr = ScrContent();
 const std::string kMsg = MsgContent();
-
-// The first version carried every file as it is.
-void AsVersion1(TestKit& kit) {
-    kit.header.version = 1;
-    kit.contents[0] = kScr;
-    kit.entries[0].method = kKitStored;
-}
 
 std::wstring DamagedMessage(const std::wstring& name) {
     return L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください";
@@ -69,11 +62,9 @@ protected:
 };
 
 TEST_F(CarriedContent, InstallsWhatASoundKitCarries) {
-    for (const uint32_t version : {1u, 2u, 3u}) {
-        SCOPED_TRACE("format version " + std::to_string(version));
-        TestKit kit = version == 3 ? ZstandardKitCarrying(kScr, kMsg) : KitCarrying(kScr, kMsg);
-        if (version == 1) AsVersion1(kit);
-        kit.WriteTo(kit_);
+    for (const bool bothFrames : {false, true}) {
+        SCOPED_TRACE(bothFrames ? "both files as frames" : "MSG.dat as it is");
+        (bothFrames ? ZstandardKitCarrying(kScr, kMsg) : KitCarrying(kScr, kMsg)).WriteTo(kit_);
         for (const auto& [name, content] : kOldInstallation)
             WriteWholeFile(installation_.folders().install + L"\\" + name, content);
 
@@ -89,7 +80,7 @@ struct DamagedContentCase {
     void (*changeKit)(TestKit&);
     void (*changeAppended)(const TestKit&, std::string&);
     const wchar_t* namedFile;
-    bool zstandard = false;    // changes a kit of Zstandard frames, else one of a deflated and a stored file
+    bool zstandard = false;    // changes a kit of two Zstandard frames, else one of a frame and a stored file
     bool seenInTable = false;  // refused as the table is read, before anything is staged
 };
 
@@ -105,33 +96,26 @@ KitEntry& EntryIn(std::string& appended, size_t i) {
 }
 
 const DamagedContentCase kDamagedContents[] = {
-    {"CorruptStream", [](TestKit& k) { k.contents[0][k.contents[0].size() / 2] ^= 0x55; }, nullptr, L"SCR.ifx"},
     {"CutShortInTheFirstFile", nullptr,
      [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() / 2); }, L"SCR.ifx", false, true},
     {"CutShortInTheSecondFile", nullptr,
      [](const TestKit& k, std::string& a) { a.resize(kTableEnd + k.contents[0].size() + k.contents[1].size() / 2); },
      L"MSG.dat", false, true},
-    {"BytesAfterTheStream", [](TestKit& k) { k.contents[0] += "more"; }, nullptr, L"SCR.ifx"},
-    {"ASecondStream", [](TestKit& k) { k.contents[0] = Deflated(kScr.substr(0, 1000)) + Deflated(kScr.substr(1000)); },
-     nullptr, L"SCR.ifx"},
     {"WrongHashInTheFirstFile", [](TestKit& k) { k.entries[0].sha256[5] ^= 1; }, nullptr, L"SCR.ifx"},
     {"WrongHashInTheSecondFile", [](TestKit& k) { k.entries[1].sha256[5] ^= 1; }, nullptr, L"MSG.dat"},
-    {"SizeOneLess", [](TestKit& k) { --k.entries[0].installedSize; }, nullptr, L"SCR.ifx"},
-    {"SizeOneMore", [](TestKit& k) { ++k.entries[0].installedSize; }, nullptr, L"SCR.ifx"},
-    {"SizeOfAllOnes", [](TestKit& k) { k.entries[0].installedSize = UINT64_MAX; }, nullptr, L"SCR.ifx", false, true},
+    {"StoredSizeOneLess", [](TestKit& k) { --k.entries[1].installedSize; }, nullptr, L"MSG.dat", false, true},
     {"StoredSizeOneMore", nullptr, [](const TestKit&, std::string& a) { ++EntryIn(a, 1).storedSize; }, L"MSG.dat",
      false, true},
-    {"DeflatedSaysStored", [](TestKit& k) { k.entries[0].method = kKitStored; }, nullptr, L"SCR.ifx", false, true},
-    {"StoredSaysDeflated", [](TestKit& k) { k.entries[1].method = kKitDeflated; }, nullptr, L"MSG.dat"},
+    {"FrameSaysStored", [](TestKit& k) { k.entries[0].method = kKitStored; }, nullptr, L"SCR.ifx", false, true},
+    {"StoredSaysFrame", [](TestKit& k) { k.entries[1].method = kKitZstandard; }, nullptr, L"MSG.dat"},
+    // 8 was zlib's in versions that were never released.
+    {"DeflateMethod", [](TestKit& k) { k.entries[1].method = 8; }, nullptr, L"MSG.dat", false, true},
     {"UnknownMethod", [](TestKit& k) { k.entries[1].method = 1; }, nullptr, L"MSG.dat", false, true},
     {"ZeroFieldSet", [](TestKit& k) { k.entries[1].zero = 1; }, nullptr, L"MSG.dat", false, true},
-    // Tables of the first version's layout, which a reader that took any version for the first would install.
-    {"Version0", AsVersion1,
-     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 0; }, L"update-kit.exe",
-     false, true},
-    {"Version4", AsVersion1,
-     [](const TestKit&, std::string& a) { reinterpret_cast<KitHeader*>(a.data())->version = 4; }, L"update-kit.exe",
-     false, true},
+    // Only the version the maker writes.
+    {"Version0", [](TestKit& k) { k.header.version = 0; }, nullptr, L"update-kit.exe", false, true},
+    {"Version2", [](TestKit& k) { k.header.version = 2; }, nullptr, L"update-kit.exe", false, true},
+    {"Version4", [](TestKit& k) { k.header.version = 4; }, nullptr, L"update-kit.exe", false, true},
     {"CountOfOne", [](TestKit& k) { k.header.fileCount = 1; }, nullptr, L"update-kit.exe", false, true},
     {"CountOfThree", [](TestKit& k) { k.header.fileCount = 3; }, nullptr, L"update-kit.exe", false, true},
     {"MagicChanged", [](TestKit& k) { k.header.magic[3] = 'X'; }, nullptr, L"update-kit.exe", false, true},
@@ -172,8 +156,6 @@ const DamagedContentCase kDamagedContents[] = {
     {"FrameSizeOneMore", [](TestKit& k) { ++k.entries[1].installedSize; }, nullptr, L"MSG.dat", true},
     {"FrameSizeOfAllOnes", [](TestKit& k) { k.entries[0].installedSize = UINT64_MAX; }, nullptr, L"SCR.ifx", true,
      true},
-    {"FrameSaysDeflated", [](TestKit& k) { k.entries[0].method = kKitDeflated; }, nullptr, L"SCR.ifx", true},
-    {"FrameInAVersion2Kit", [](TestKit& k) { k.header.version = 2; }, nullptr, L"SCR.ifx", true, true},
     // Where a table says a file's bytes lie, and how many there are, that no kit can hold.
     {"OffsetInsideTheTable", nullptr, [](const TestKit&, std::string& a) { EntryIn(a, 1).offset = sizeof(KitHeader); },
      L"MSG.dat", true, true},
@@ -255,7 +237,7 @@ TEST_F(CarriedContent, ASmallFrameThatSaysItsSizeIsHeldToTheWindowLimit) {
 TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
     constexpr int kRuns = 200;
     TestKit kit = KitCarrying(kScr, kMsg);
-    kit.entries[1].method = kKitDeflated;  // MSG.dat as it is, said to be a zlib stream
+    kit.entries[1].method = kKitZstandard;  // MSG.dat as it is, said to be a Zstandard frame
     kit.WriteTo(kit_);
     const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
     ASSERT_TRUE(source);
@@ -278,34 +260,24 @@ TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
 // hashing side and the writer free to go on, the reader's failure must still win: the writer never hears that the
 // content is whole, however long the others have had.
 TEST_F(CarriedContent, AFailureFoundAfterTheLastByteIsNeverTakenForTheEnd) {
-    const struct {
-        const char* name;
-        TestKit kit;
-    } cases[] = {
-        {"a byte after the Zstandard frame", ZstandardKitCarrying(kScr, kMsg)},
-        {"a byte after the zlib stream", KitCarrying(kScr, kMsg)},
-    };
+    TestKit kit = KitCarrying(kScr, kMsg);
+    kit.contents[0] += "x";  // a byte after the frame
+    kit.WriteTo(kit_);
+    const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
+    ASSERT_TRUE(source);
     WorkerThread reader;
     WorkerThread checker;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestKit kit = c.kit;
-        kit.contents[0] += "x";
-        kit.WriteTo(kit_);
-        const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
-        ASSERT_TRUE(source);
-        std::atomic<bool> writerHeardTheEnd = false;
-        // Runs on the reader once it has failed, before its failure ends the stream.
-        const auto holdTheReader = [&] {
-            for (int i = 0; i < 30 && !writerHeardTheEnd; ++i) Sleep(10);
-        };
-        try {
-            ContentStream content(source->program.get(), source->files[0], nullptr, reader, checker, holdTheReader);
-            while (content.Next()) {}
-            writerHeardTheEnd = true;
-            ADD_FAILURE() << "damaged content taken as whole";
-        } catch (const EUpdateDamaged&) {}
-    }
+    std::atomic<bool> writerHeardTheEnd = false;
+    // Runs on the reader once it has failed, before its failure ends the stream.
+    const auto holdTheReader = [&] {
+        for (int i = 0; i < 30 && !writerHeardTheEnd; ++i) Sleep(10);
+    };
+    try {
+        ContentStream content(source->program.get(), source->files[0], nullptr, reader, checker, holdTheReader);
+        while (content.Next()) {}
+        writerHeardTheEnd = true;
+        ADD_FAILURE() << "damaged content taken as whole";
+    } catch (const EUpdateDamaged&) {}
 }
 
 // A stream left part way (its writer failed or was stopped) ends its work before it is gone: the same worker

@@ -3,7 +3,6 @@
 # them) from the update.exe of a build folder, in BUILD/kits: update-kit.exe, carrying SCR.ifx as a Zstandard
 # frame and MSG.dat as it is; the same made again, and made by the build's own kit-maker.exe under Wine, which
 # must both be byte for byte the same; one whose SCR.ifx is empty; a signed copy, which osslsigncode must accept;
-# sound kits of the format's older versions (the first, every file as it is; the second, SCR.ifx deflated) and
 # one whose table lists the files in the other order; and damaged copies: one byte flipped in each carried file,
 # copies cut short inside each file, inside the table and 3 bytes past the image, and tables that disagree with
 # what they describe.
@@ -66,14 +65,12 @@ done
 cut_at "$kits/cut-in-table.exe" $((image_end + 24 + 80 + 10))
 cut_at "$kits/cut-3-past-image.exe" $((image_end + 3))
 
-# Copies whose table is changed, and kits of the older versions: KIT_OUT and what to change.
+# Copies whose table is changed: KIT_OUT and what to change.
 change_table() {
   python3 - "$kits/update-kit.exe" "$image_end" "$1" "$2" <<'PYTHON'
-import hashlib, struct, sys, zlib
+import struct, sys
 HEADER = struct.Struct("<8sIIQ")  # magic, version, file count, length
 ENTRY = struct.Struct("<16sQQQII32s")  # name, offset, stored size, installed size, method, zero, SHA-256
-ENTRY_VERSION_1 = struct.Struct("<16sQQ32s")  # name, offset, size, SHA-256
-NAMES = [b"SCR.ifx", b"MSG.dat"]
 with open(sys.argv[1], "rb") as f:
     data = bytearray(f.read())
 start = int(sys.argv[2])
@@ -81,58 +78,29 @@ at = [start + HEADER.size + ENTRY.size * i for i in range(2)]
 entries = [list(ENTRY.unpack_from(data, a)) for a in at]
 change = sys.argv[4]
 
-def older_kit(version):
-    """The kit as the format's first two versions wrote it: every file as it is, entries of 64 bytes; or each
-    file deflated by zlib where that is smaller, entries as today's."""
-    folder = sys.argv[1].rsplit("/", 1)[0] + "/files"
-    contents = [open("%s/%s" % (folder, name.decode()), "rb").read() for name in NAMES]
-    entry = ENTRY_VERSION_1 if version == 1 else ENTRY
-    offset = HEADER.size + entry.size * len(contents)
-    table, stored = b"", b""
-    for name, content in zip(NAMES, contents):
-        digest = hashlib.sha256(content).digest()
-        if version == 1:
-            kept = content
-            table += entry.pack(name, offset, len(kept), digest)
-        else:
-            deflated = zlib.compress(content, 9)
-            kept, method = (deflated, 8) if len(deflated) < len(content) else (content, 0)
-            table += entry.pack(name, offset, len(kept), len(content), method, 0, digest)
-        stored += kept
-        offset += len(kept)
-    padding = -offset % 8
-    return HEADER.pack(b"UPDKIT\r\n", version, 2, offset + padding) + table + stored + b"\0" * padding
-
-if change in ("version-1", "version-2"):
-    data = data[:start] + older_kit(int(change[-1]))
+if change == "swap":
+    entries.reverse()
+elif change == "size-1":
+    entries[0][3] -= 1
+elif change == "size+1":
+    entries[0][3] += 1
+elif change == "named-twice":
+    entries[1][0] = entries[0][0]
+elif change == "other-file":
+    entries[1][0] = b"MSG.bak"
 else:
-    if change == "swap":
-        entries.reverse()
-    elif change == "size-1":
-        entries[0][3] -= 1
-    elif change == "size+1":
-        entries[0][3] += 1
-    elif change == "named-twice":
-        entries[1][0] = entries[0][0]
-    elif change == "other-file":
-        entries[1][0] = b"MSG.bak"
-    else:
-        raise SystemExit("unknown change " + change)
-    for a, entry in zip(at, entries):
-        ENTRY.pack_into(data, a, *entry)
+    raise SystemExit("unknown change " + change)
+for a, entry in zip(at, entries):
+    ENTRY.pack_into(data, a, *entry)
 with open(sys.argv[3], "wb") as f:
     f.write(data)
 PYTHON
 }
 change_table "$kits/other-order.exe" swap
-change_table "$kits/version-1.exe" version-1
-change_table "$kits/version-2.exe" version-2
-change_table "$kits/inflates-past-its-size.exe" size-1
+change_table "$kits/decodes-past-its-size.exe" size-1
 change_table "$kits/ends-before-its-size.exe" size+1
 change_table "$kits/names-a-file-twice.exe" named-twice
 change_table "$kits/names-another-file.exe" other-file
-[ "$("$maker" table "$kits/version-2.exe" | cut -d' ' -f5 | tr '\n' ' ')" = "8 0 " ] ||
-  { echo "the kit of version 2 should carry SCR.ifx deflated" >&2; exit 1; }
 echo "ok: damaged copies and sound variants made"
 
 # The SHA-256 the maker writes, against sha256sum, on both sides of where the length needs a second last block.

@@ -1,6 +1,5 @@
 #include "test_kit.h"
 
-#include <zlib.h>
 #include <zstd.h>
 
 #include <cstring>
@@ -29,17 +28,6 @@ void Append(std::string& bytes, const T& part) {
 
 }  // namespace
 
-std::string Deflated(const std::string& content) {
-    uLongf size = compressBound(content.size());
-    std::string stream(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(stream.data()), &size, reinterpret_cast<const Bytef*>(content.data()),
-                  content.size(), Z_BEST_COMPRESSION) != Z_OK) {
-        throw std::runtime_error("compress2 failed");
-    }
-    stream.resize(size);
-    return stream;
-}
-
 std::string ZstandardFrame(const std::string& content) {
     ZSTD_CCtx* const context = ZSTD_createCCtx();
     if (!context) throw std::runtime_error("ZSTD_createCCtx failed");
@@ -54,45 +42,39 @@ std::string ZstandardFrame(const std::string& content) {
     return frame;
 }
 
-TestKit ZstandardKitCarrying(const std::string& scr, const std::string& msg) {
+namespace {
+
+TestKit KitOf(std::vector<KitEntry> entries, std::vector<std::string> contents) {
     TestKit kit;
     std::memcpy(kit.header.magic, kKitMagic, sizeof(kKitMagic));
-    kit.header.version = kKitNewestVersion;
+    kit.header.version = kKitVersion;
     kit.header.fileCount = 2;
-    kit.entries = {EntryFor("SCR.ifx", scr, kKitZstandard), EntryFor("MSG.dat", msg, kKitZstandard)};
-    kit.contents = {ZstandardFrame(scr), ZstandardFrame(msg)};
+    kit.entries = std::move(entries);
+    kit.contents = std::move(contents);
     return kit;
+}
+
+}  // namespace
+
+TestKit ZstandardKitCarrying(const std::string& scr, const std::string& msg) {
+    return KitOf({EntryFor("SCR.ifx", scr, kKitZstandard), EntryFor("MSG.dat", msg, kKitZstandard)},
+                 {ZstandardFrame(scr), ZstandardFrame(msg)});
 }
 
 TestKit KitCarrying(const std::string& scr, const std::string& msg) {
-    TestKit kit;
-    std::memcpy(kit.header.magic, kKitMagic, sizeof(kKitMagic));
-    kit.header.version = 2;
-    kit.header.fileCount = 2;
-    kit.entries = {EntryFor("SCR.ifx", scr, kKitDeflated), EntryFor("MSG.dat", msg, kKitStored)};
-    kit.contents = {Deflated(scr), msg};
-    return kit;
+    return KitOf({EntryFor("SCR.ifx", scr, kKitZstandard), EntryFor("MSG.dat", msg, kKitStored)},
+                 {ZstandardFrame(scr), msg});
 }
 
 std::string TestKit::Appended() const {
-    const size_t entryBytes = header.version == 1 ? sizeof(KitEntryVersion1) : sizeof(KitEntry);
-    uint64_t offset = sizeof(KitHeader) + entries.size() * entryBytes;
+    uint64_t offset = sizeof(KitHeader) + entries.size() * sizeof(KitEntry);
     std::string table;
     for (size_t i = 0; i < entries.size(); ++i) {
         KitEntry entry = entries[i];
         entry.offset = offset;
         entry.storedSize = contents[i].size();
         offset += contents[i].size();
-        if (header.version == 1) {
-            KitEntryVersion1 older{};
-            std::memcpy(older.name, entry.name, sizeof(older.name));
-            older.offset = entry.offset;
-            older.size = entry.storedSize;
-            older.sha256 = entry.sha256;
-            Append(table, older);
-        } else {
-            Append(table, entry);
-        }
+        Append(table, entry);
     }
     const uint64_t padding = (8 - offset % 8) % 8;
     KitHeader laidOut = header;

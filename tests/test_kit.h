@@ -14,19 +14,17 @@ struct TestKit {
     std::vector<KitEntry> entries;      // their offsets and stored sizes are laid out when written, from contents
     std::vector<std::string> contents;  // the stored bytes, in the entries' order
 
-    // What follows the image: the header, the table (of version 1's entries for version 1), the contents and
-    // the padding.
+    // What follows the image: the header, the table, the contents and the padding.
     std::string Appended() const;
     // Writes update.exe followed by appended to path.
     static void Write(const std::wstring& path, const std::string& appended);
     void WriteTo(const std::wstring& path) const { Write(path, Appended()); }
 };
 
-// A sound kit carrying SCR.ifx deflated and MSG.dat as it is, with these contents.
+// A sound kit carrying SCR.ifx as a Zstandard frame and MSG.dat as it is, with these contents.
 TestKit KitCarrying(const std::string& scr, const std::string& msg);
-// A sound kit of the newest version carrying both files as Zstandard frames.
+// A sound kit carrying both files as Zstandard frames.
 TestKit ZstandardKitCarrying(const std::string& scr, const std::string& msg);
-std::string Deflated(const std::string& content);
 // One Zstandard frame at level 19, with a window of at most 8 MiB; its header holds no content size, so that it
 // is magic (4 bytes), frame header descriptor (1), window descriptor (1), then the blocks.
 std::string ZstandardFrame(const std::string& content);

@@ -41,7 +41,7 @@ std::string KitAppendix(const std::vector<KitFile>& files) {
     const uint64_t padding = (kAlignment - end % kAlignment) % kAlignment;
     KitHeader header{};
     std::memcpy(header.magic, kKitMagic, sizeof(kKitMagic));
-    header.version = kKitNewestVersion;
+    header.version = kKitVersion;
     header.fileCount = static_cast<uint32_t>(files.size());
     header.length = end + padding;
 

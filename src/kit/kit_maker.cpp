@@ -18,7 +18,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: kit-maker make PROGRAM FOLDER OUT   writes OUT: PROGRAM, as built, carrying FOLDER's SCR.ifx and MSG.dat\n"
     "       kit-maker table KIT                 prints per carried file: name, offset in KIT, stored size,\n"
-    "                                           installed size, method (0 as it is, 8 deflated, 93 Zstandard),\n"
+    "                                           installed size, method (0 as it is, 93 Zstandard),\n"
     "                                           SHA-256 of the installed bytes";
 constexpr int kFailed = 1;
 constexpr int kMisused = 2;

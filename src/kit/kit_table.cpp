@@ -25,23 +25,13 @@ KitTableRow RowOf(const KitEntry& entry, uint64_t kitAt) {
             entry.sha256};
 }
 
-KitTableRow RowOf(const KitEntryVersion1& entry, uint64_t kitAt) {  // every file as it is
-    return {std::string(entry.name, strnlen(entry.name, sizeof(entry.name))),
-            kitAt + entry.offset,
-            entry.size,
-            entry.size,
-            kKitStored,
-            entry.sha256};
-}
-
-template <typename Entry>
 std::vector<KitTableRow> RowsOf(std::string_view bytes, uint64_t kitAt, uint32_t count, std::string_view name) {
     const uint64_t tableAt = kitAt + sizeof(KitHeader);
-    if (count > (bytes.size() - tableAt) / sizeof(Entry))
+    if (count > (bytes.size() - tableAt) / sizeof(KitEntry))
         throw KitMakerError(std::string(name) + " is cut short in its table");
     std::vector<KitTableRow> rows;
     for (uint32_t i = 0; i < count; ++i)
-        rows.push_back(RowOf(ReadAt<Entry>(bytes, tableAt + i * sizeof(Entry)), kitAt));
+        rows.push_back(RowOf(ReadAt<KitEntry>(bytes, tableAt + i * sizeof(KitEntry)), kitAt));
     return rows;
 }
 
@@ -56,9 +46,7 @@ std::vector<KitTableRow> KitTableOf(std::string_view bytes, std::string_view nam
     if (std::memcmp(header.magic, kKitMagic, sizeof(kKitMagic)) != 0)
         throw KitMakerError(std::string(name) + " carries something that is not a kit");
     const std::string_view kit = bytes.substr(0, end);
-    if (header.version == 1) return RowsOf<KitEntryVersion1>(kit, image.imageEnd, header.fileCount, name);
-    if (header.version >= 2 && header.version <= kKitNewestVersion)
-        return RowsOf<KitEntry>(kit, image.imageEnd, header.fileCount, name);
+    if (header.version == kKitVersion) return RowsOf(kit, image.imageEnd, header.fileCount, name);
     throw KitMakerError(std::string(name) + " is a kit of format version " + std::to_string(header.version) +
                         ", which this maker does not read");
 }

@@ -106,25 +106,10 @@ bool IsSignaturePadding(const ProgramBytes& file, const Extent& extent, uint64_t
     return file.ReadAt(from, bytes, count) && std::all_of(bytes, bytes + count, [](char b) { return b == 0; });
 }
 
-// The table's entries, version 1's as the later versions write them; nothing when the table is cut short or of
-// another version.
-std::optional<std::vector<KitEntry>> ReadTable(const ProgramBytes& file, uint64_t tableAt, uint32_t version) {
+// The table's entries; nothing when the table is cut short.
+std::optional<std::vector<KitEntry>> ReadTable(const ProgramBytes& file, uint64_t tableAt) {
     std::vector<KitEntry> entries(kFileCount);
-    if (version == 2 || version == kKitNewestVersion) {
-        if (!file.ReadAt(tableAt, entries.data(), sizeof(KitEntry) * kFileCount)) return std::nullopt;
-        return entries;
-    }
-    if (version != 1) return std::nullopt;
-    KitEntryVersion1 older[kFileCount] = {};
-    if (!file.ReadAt(tableAt, older, sizeof(older))) return std::nullopt;
-    for (size_t i = 0; i < kFileCount; ++i) {
-        std::memcpy(entries[i].name, older[i].name, sizeof(older[i].name));
-        entries[i].offset = older[i].offset;
-        entries[i].storedSize = entries[i].installedSize = older[i].size;
-        entries[i].method = kKitStored;
-        entries[i].zero = 0;
-        entries[i].sha256 = older[i].sha256;
-    }
+    if (!file.ReadAt(tableAt, entries.data(), sizeof(KitEntry) * kFileCount)) return std::nullopt;
     return entries;
 }
 
@@ -138,9 +123,9 @@ std::optional<size_t> UpdateFileIndex(const KitEntry& entry) {
     return std::nullopt;
 }
 
-// Whether an entry's numbers describe content that lies within the kit, after its table, and that its method, one
-// of its format version's, can carry. Compared by subtraction, so that no sum of hostile numbers wraps.
-bool IsCarriable(const KitEntry& entry, uint32_t version, uint64_t tableEnd, uint64_t kitLength) {
+// Whether an entry's numbers describe content that lies within the kit, after its table, and that its method can
+// carry. Compared by subtraction, so that no sum of hostile numbers wraps.
+bool IsCarriable(const KitEntry& entry, uint64_t tableEnd, uint64_t kitLength) {
     if (entry.offset < tableEnd || entry.offset > kitLength || entry.storedSize > kitLength - entry.offset ||
         entry.zero != 0) {
         return false;
@@ -148,10 +133,8 @@ bool IsCarriable(const KitEntry& entry, uint32_t version, uint64_t tableEnd, uin
     switch (entry.method) {
     case kKitStored:
         return entry.storedSize == entry.installedSize;
-    case kKitDeflated:
-        return entry.installedSize / kDeflateMostRatio <= entry.storedSize;
     case kKitZstandard:
-        return version >= 3 && entry.installedSize / kZstandardMostRatio <= entry.storedSize;
+        return entry.installedSize / kZstandardMostRatio <= entry.storedSize;
     default:
         return false;
     }
@@ -168,19 +151,19 @@ std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring
     if (extent->appendedEnd <= extent->imageEnd || IsSignaturePadding(file, *extent, extent->imageEnd))
         return std::nullopt;
 
-    // Anything else there is a kit, whole and of a version this program reads, or damage.
+    // Anything else there is a kit, whole and of the one version there is, or damage.
     const uint64_t appended = extent->appendedEnd - extent->imageEnd;
     KitHeader header{};
     if (!file.ReadAt(extent->imageEnd, &header, sizeof(header)) ||
-        std::memcmp(header.magic, kKitMagic, sizeof(kKitMagic)) != 0 || header.fileCount != kFileCount) {
+        std::memcmp(header.magic, kKitMagic, sizeof(kKitMagic)) != 0 || header.version != kKitVersion ||
+        header.fileCount != kFileCount) {
         throw UpdateDamaged(programName);
     }
     // What the file holds of the kit: a kit cut short in a file's content names that file.
     const uint64_t held = std::min(header.length, appended);
-    const uint64_t tableEnd =
-        sizeof(header) + kFileCount * (header.version == 1 ? sizeof(KitEntryVersion1) : sizeof(KitEntry));
+    const uint64_t tableEnd = sizeof(header) + kFileCount * sizeof(KitEntry);
     const std::optional<std::vector<KitEntry>> entries =
-        tableEnd > held ? std::nullopt : ReadTable(file, extent->imageEnd + sizeof(header), header.version);
+        tableEnd > held ? std::nullopt : ReadTable(file, extent->imageEnd + sizeof(header));
     if (!entries) throw UpdateDamaged(programName);
 
     // In the order the files are installed, whatever order the table lists them in.
@@ -189,7 +172,7 @@ std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring
         const std::optional<size_t> index = UpdateFileIndex(entry);
         if (!index || found[*index]) throw UpdateDamaged(programName);  // another file, or one named twice
         const std::wstring name = kUpdateFileNames[*index];
-        if (!IsCarriable(entry, header.version, tableEnd, held)) throw UpdateDamaged(name);
+        if (!IsCarriable(entry, tableEnd, held)) throw UpdateDamaged(name);
         found[*index] = UpdateFile{name,
                                    {},
                                    CarriedContent{extent->imageEnd + entry.offset, entry.storedSize,

@@ -1,6 +1,5 @@
 #include "update/content_stream.h"
 
-#include <zlib.h>
 // For the frame header, which a window limit must be checked in.
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
@@ -56,23 +55,6 @@ DWORD RoomIn(const Chunk& chunk, uint64_t sizeLeft) {
     return sizeLeft < free ? static_cast<DWORD>(sizeLeft) + 1 : free;
 }
 
-// A zlib stream being inflated; ended however the reading ends.
-class Inflation {
-public:
-    explicit Inflation(const std::wstring& name) {
-        if (inflateInit(&stream_) != Z_OK) throw FileFailure(name, ERROR_NOT_ENOUGH_MEMORY);
-    }
-    ~Inflation() { inflateEnd(&stream_); }
-    Inflation(const Inflation&) = delete;
-    Inflation& operator=(const Inflation&) = delete;
-
-    z_stream* operator->() { return &stream_; }
-    z_stream* get() { return &stream_; }
-
-private:
-    z_stream stream_{};
-};
-
 // A Zstandard frame being decoded, into a window of at most kZstandardWindowLogMax; freed however the reading
 // ends. Without a dictionary, a frame that needs one fails to decode.
 class ZstandardDecoding {
@@ -125,9 +107,7 @@ ContentStream::ContentStream(HANDLE source, const UpdateFile& file, const StopSw
     try {
         Start(reader_, [this, source, &file, stopSwitch] {
             const uint32_t method = file.carried ? file.carried->method : kKitStored;
-            if (method == kKitDeflated) {
-                ReadInflated(source, file, stopSwitch);
-            } else if (method == kKitZstandard) {
+            if (method == kKitZstandard) {
                 ReadDecoded(source, file, stopSwitch);
             } else {
                 ReadAsItIs(source, file, stopSwitch);
@@ -263,39 +243,6 @@ void ContentStream::Decoded(Chunk*& output, size_t produced, uint64_t& sizeLeft,
         ChunkRead(false);
         output = nullptr;
     }
-}
-
-// The content the program carries deflated, inflated. Never more than the table's size comes out, whatever the
-// stream says: a stream that is corrupt, ends early, would inflate past that size, stops making progress or
-// leaves stored bytes unread is damaged.
-void ContentStream::ReadInflated(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch) {
-    const CarriedContent& carried = *file.carried;
-    Inflation inflation(file.name);
-    const auto input = std::make_unique_for_overwrite<char[]>(kChunkBytes);
-    uint64_t at = StartOf(file);
-    uint64_t storedLeft = carried.storedSize;
-    uint64_t sizeLeft = carried.installedSize;
-    Chunk* output = nullptr;
-    for (int result = Z_OK; result != Z_STREAM_END;) {
-        // Each step hears a stop, or the stream's end, whatever the stream does.
-        if (!StillRunning(stopSwitch)) return;
-        if (!output && !(output = RoomToRead(stopSwitch))) return;
-        if (inflation->avail_in == 0) {
-            inflation->avail_in = ReadStored(source, file, input.get(), at, storedLeft);
-            inflation->next_in = reinterpret_cast<Bytef*>(input.get());
-        }
-        const uInt room = RoomIn(*output, sizeLeft);
-        inflation->next_out = reinterpret_cast<Bytef*>(output->bytes.get() + output->size);
-        inflation->avail_out = room;
-        result = inflate(inflation.get(), Z_NO_FLUSH);
-        if (result == Z_MEM_ERROR) throw FileFailure(file.name, ERROR_NOT_ENOUGH_MEMORY);
-        // With input and room in hand, Z_BUF_ERROR means the stream cannot go on: damaged, never a loop.
-        if (result != Z_OK && result != Z_STREAM_END) throw UpdateDamaged(file.name);
-        Decoded(output, room - inflation->avail_out, sizeLeft, file);
-    }
-    if (sizeLeft != 0 || storedLeft != 0 || inflation->avail_in != 0) throw UpdateDamaged(file.name);
-    if (output && output->size > 0) ChunkRead(false);
-    ReadingEnded(false);
 }
 
 // The content the program carries as one Zstandard frame, decoded. Never more than the table's size comes out,

@@ -51,7 +51,6 @@ private:
 
     // The workers' jobs.
     void ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
-    void ReadInflated(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
     void ReadDecoded(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
     void Decoded(Chunk*& output, size_t produced, uint64_t& sizeLeft, const UpdateFile& file);
     void Check(const UpdateFile& file);
@@ -74,7 +73,7 @@ private:
     SRWLOCK lock_ = SRWLOCK_INIT;
     CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
     std::array<Chunk, kChunks> ring_;
-    // Counts of chunks since the start, each at most the one before: read (and inflated), checked (or passed on
+    // Counts of chunks since the start, each at most the one before: read (and decoded), checked (or passed on
     // unchecked), written. The chunk at written_ is the writer's while handedOut_.
     uint64_t read_ = 0;
     uint64_t checked_ = 0;

@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedKit, testing::ValuesIn(kDamagedKits),
 // Tables that disagree with what they describe, or name the files wrongly: damaged as well, found before anything
 // changes.
 const DamagedKitCase kDamagedTables[] = {
-    {"StreamInflatesPastItsSize", L"inflates-past-its-size.exe", L"SCR.ifx"},
+    {"FrameDecodesPastItsSize", L"decodes-past-its-size.exe", L"SCR.ifx"},
     {"StreamEndsBeforeItsSize", L"ends-before-its-size.exe", L"SCR.ifx"},
     {"TableNamesAFileTwice", L"names-a-file-twice.exe", L"update-kit.exe"},
     {"TableNamesAnotherFile", L"names-another-file.exe", L"update-kit.exe"},
@@ -255,25 +255,11 @@ TEST_P(DamagedTableKit, SilentRunChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedTableKit, testing::ValuesIn(kDamagedTables),
                          [](const testing::TestParamInfo<DamagedKitCase>& info) { return info.param.name; });
 
-// Kits made otherwise than ours: the entries in another order, or of the format's older versions, the first
-// carrying every file as it is and the second SCR.ifx deflated.
-struct OtherKit {
-    const char* name;
-    const wchar_t* program;
-};
-
-class OtherTableKit : public UpdateKit, public testing::WithParamInterface<OtherKit> {};
-
-TEST_P(OtherTableKit, InstallsWhatItCarries) {
-    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(GetParam().program, L"/silent")), 0u);
+// A kit made otherwise than ours: the entries in the other order.
+TEST_F(UpdateKit, InstallsWhatAKitOfTheOtherOrderCarries) {
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"other-order.exe", L"/silent")), 0u);
     EXPECT_EQ(Installed(), KitFiles());
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, OtherTableKit,
-                         testing::Values(OtherKit{"EntriesInTheOtherOrder", L"other-order.exe"},
-                                         OtherKit{"FormatVersion1", L"version-1.exe"},
-                                         OtherKit{"FormatVersion2Deflated", L"version-2.exe"}),
-                         [](const testing::TestParamInfo<OtherKit>& info) { return info.param.name; });
 
 TEST_F(UpdateKit, VerifyTellsWhetherTheInstallationIsTheKits) {
     EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"update-kit.exe", L"/verify")), 1u) << "before the update";
