@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr size_t kFileCount = std::size(kUpdateFileNames);
-static_assert(std::size(kKitFileNames) == kFileCount);
+constexpr size_t kFileCount = std::size(kKitFileNames);
 // Authenticode places the signature at a multiple of 8 bytes, after zeros where the file did not end on one.
 constexpr uint64_t kSignatureAlignment = 8;
 
@@ -171,7 +170,7 @@ std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring
     for (const KitEntry& entry : *entries) {
         const std::optional<size_t> index = UpdateFileIndex(entry);
         if (!index || found[*index]) throw UpdateDamaged(programName);  // another file, or one named twice
-        const std::wstring name = kUpdateFileNames[*index];
+        const std::wstring name = UpdateFileName(*index);
         if (!IsCarriable(entry, tableEnd, held)) throw UpdateDamaged(name);
         found[*index] = UpdateFile{name,
                                    {},

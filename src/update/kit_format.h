@@ -15,7 +15,8 @@
 //   then    the files' contents, and zeros up to a multiple of 8 bytes
 // The SHA-256 is of the installed bytes. All numbers little-endian, as the structures below hold them.
 static_assert(std::endian::native == std::endian::little);
-// The files a kit carries, as its table names them; the program installs them in this order.
+// The update files, as a kit's table names them and as they are installed, in the order the program installs them,
+// whether a kit carries them or a folder holds them: named here only.
 inline constexpr const char* kKitFileNames[] = {"SCR.ifx", "MSG.dat"};
 inline constexpr char kKitMagic[8] = {'U', 'P', 'D', 'K', 'I', 'T', '\r', '\n'};
 inline constexpr uint32_t kKitStored = 0;

@@ -1,7 +1,19 @@
 #include "update/update_source.h"
 
+#include <cstring>
+
+#include "update/kit_format.h"
+
+std::wstring UpdateFileName(size_t index) {
+    const char* const name = kKitFileNames[index];
+    return std::wstring(name, name + std::strlen(name));  // ASCII
+}
+
 UpdateSource FolderSource(const std::wstring& folder) {
     UpdateSource source{folder, {}, {}};
-    for (const wchar_t* name : kUpdateFileNames) source.files.push_back({name, folder + name, std::nullopt});
+    for (size_t i = 0; i < std::size(kKitFileNames); ++i) {
+        const std::wstring name = UpdateFileName(i);
+        source.files.push_back({name, folder + name, std::nullopt});
+    }
     return source;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/handles.h"
-#include "update/sha256.h"
+#include "update/sha256_digest.h"
 
 // An update file's content as the program itself carries it: a stretch of its own file, as it is or compressed,
 // and what the installed bytes hash to.
@@ -33,8 +33,8 @@ struct UpdateSource {
     UniqueFile program;             // the program's file, proven and open, where it carries the files
 };
 
-// The names of the update files, in the order they are installed.
-inline constexpr const wchar_t* kUpdateFileNames[] = {L"SCR.ifx", L"MSG.dat"};
+// The name of the update file that kKitFileNames lists at index, as the system takes names.
+std::wstring UpdateFileName(size_t index);
 
 // The update files of folder (ending in "\").
 UpdateSource FolderSource(const std::wstring& folder);
