@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/handles.h"
+#include "update/file_operations.h"
 #include "update/kit_format.h"
 #include "update/messages.h"
 #include "update/own_program.h"
@@ -27,15 +28,9 @@ public:
 
     // Reads exactly size bytes at offset; false when the file ends before.
     bool ReadAt(uint64_t offset, void* buffer, DWORD size) const {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        DWORD read = 0;
-        if (ReadFile(file_, buffer, size, &read, &at)) return read == size;
-        // ReadFile: a read from past the end of a synchronous handle at an offset fails with ERROR_HANDLE_EOF.
-        const DWORD error = GetLastError();
-        if (error == ERROR_HANDLE_EOF) return false;
-        throw FileUnreadable(name_, error);
+        const std::optional<DWORD> read = ReadFileAt(file_, offset, buffer, size);
+        if (!read) throw FileUnreadable(name_, GetLastError());
+        return *read == size;
     }
 
     uint64_t Size() const {
@@ -142,7 +137,7 @@ bool IsCarriable(const KitEntry& entry, uint64_t tableEnd, uint64_t kitLength) {
 }  // namespace
 
 std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring& path) {
-    const ProgramBytes file(program.get(), path.substr(path.find_last_of(L"\\/") + 1));
+    const ProgramBytes file(program.get(), FileNameOf(path));
     const std::wstring& programName = file.Name();
     const std::optional<Extent> extent = ProgramExtent(file);
     if (!extent) throw UpdateDamaged(programName);

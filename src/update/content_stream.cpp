@@ -6,7 +6,9 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <optional>
 
+#include "update/file_operations.h"
 #include "update/kit_format.h"
 #include "update/messages.h"
 #include "update/sha256.h"
@@ -26,17 +28,10 @@ uint64_t StartOf(const UpdateFile& file) { return file.carried ? file.carried->o
 // Reads up to room bytes of the source at offset at into buffer and moves at past them; 0 at the source's end.
 // At an offset, so that the program's one handle serves every file it carries, whoever read it before.
 DWORD ReadInto(HANDLE source, const UpdateFile& file, char* buffer, DWORD room, uint64_t& at) {
-    OVERLAPPED offset{};
-    offset.Offset = static_cast<DWORD>(at);
-    offset.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD read = 0;
-    if (!ReadFile(source, buffer, room, &read, &offset)) {
-        // ReadFile: a read from past the end of a synchronous handle at an offset fails with ERROR_HANDLE_EOF.
-        const DWORD error = GetLastError();
-        if (error != ERROR_HANDLE_EOF) throw FileFailure(file.name, error);
-    }
-    at += read;
-    return read;
+    const std::optional<DWORD> read = ReadFileAt(source, at, buffer, room);
+    if (!read) throw FileFailure(file.name, GetLastError());
+    at += *read;
+    return *read;
 }
 
 // Reads the next stretch of what the program carries compressed, at most a chunk and never past its stored

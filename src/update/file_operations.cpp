@@ -1,5 +1,18 @@
 #include "update/file_operations.h"
 
+std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+
+std::optional<DWORD> ReadFileAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    if (ReadFile(file, buffer, size, &read, &at)) return read;
+    // ReadFile: a read from past the end of a synchronous handle at an offset fails with ERROR_HANDLE_EOF.
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    return std::nullopt;
+}
+
 uint64_t FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;

@@ -3,7 +3,15 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+// The last part of path: a file's own name.
+std::wstring FileNameOf(const std::wstring& path);
+
+// Reads up to size bytes of file at offset, whoever read it before; the count read, 0 at the file's end. Nothing
+// when the read fails, GetLastError() then telling why.
+std::optional<DWORD> ReadFileAt(HANDLE file, uint64_t offset, void* buffer, DWORD size);
 
 // 0 when the file cannot be seen.
 uint64_t FileSize(const std::wstring& path);

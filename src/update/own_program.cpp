@@ -4,6 +4,7 @@
 #include <winternl.h>
 
 #include "common/system_text.h"
+#include "update/file_operations.h"
 #include "update/messages.h"
 
 // ntdll: whether two mapped views are of the same file, as the loader tells a DLL already loaded from another name.
@@ -22,8 +23,6 @@ struct FileViewTraits {
     static void Close(Handle view) { UnmapViewOfFile(view); }
 };
 using UniqueFileView = UniqueHandle<FileViewTraits>;
-
-std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
 // A view of the file's first page, as any file can be mapped.
 UniqueFileView FirstPageOf(HANDLE file, const std::wstring& name) {
