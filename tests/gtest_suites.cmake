@@ -3,16 +3,17 @@
 # listed when CTest runs, each suite's command names its rows, and tests/run_suite.sh checks that every
 # one of them ran, naming any that failed.
 #
-# add_gtest_suites(TARGET [PREFIX p] [FILTER f] [ROW_TIMEOUT seconds] [PROPERTIES name value ...])
+# add_gtest_suites(TARGET [PREFIX p] [FILTER f] [ONE_TEST name] [ROW_TIMEOUT seconds] [PROPERTIES name value ...])
 #   FILTER     a --gtest_filter: which rows of the program these tests take
 #   PREFIX     put before each suite's name, for a second run of the same rows
+#   ONE_TEST   one test of that name for all the rows, where they take less than their program's start
 #   ROW_TIMEOUT  seconds a row may take; a suite may take that times its rows
 
 if(NOT listing_rows)
   set(gtest_suites_module "${CMAKE_CURRENT_LIST_FILE}")
 
   function(add_gtest_suites target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;ROW_TIMEOUT" "PROPERTIES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX;FILTER;ONE_TEST;ROW_TIMEOUT" "PROPERTIES")
     if(NOT arg_FILTER)
       set(arg_FILTER "*")
     endif()
@@ -32,6 +33,7 @@ set(program [==[$<TARGET_FILE:${target}>]==])
 set(emulator [==[${emulator}]==])
 set(filter [==[${arg_FILTER}]==])
 set(prefix [==[${arg_PREFIX}]==])
+set(one_test [==[${arg_ONE_TEST}]==])
 set(row_timeout ${arg_ROW_TIMEOUT})
 set(properties ${properties})
 set(tests_file [==[${base}_tests.cmake]==])
@@ -77,9 +79,23 @@ if(NOT status EQUAL 0 OR NOT suites)
   string(APPEND content "add_test([==[${prefix}${name}.ListsItsRows]==] cat [==[${tests_file}.failure]==])\n"
     "set_tests_properties([==[${prefix}${name}.ListsItsRows]==] PROPERTIES WILL_FAIL TRUE)\n")
 endif()
+# One test for all the rows runs them by the filter that listed them: a list of every row's name could pass the
+# longest command line Windows takes.
+if(one_test AND suites)
+  set(all_rows "")
+  foreach(suite IN LISTS suites)
+    list(APPEND all_rows ${rows_${suite}})
+  endforeach()
+  set(rows_${one_test} "${all_rows}")
+  set(suites "${one_test}")
+endif()
 foreach(suite IN LISTS suites)
   list(LENGTH rows_${suite} count)
-  list(JOIN rows_${suite} ":" names)
+  if(one_test)
+    set(names "${filter}")
+  else()
+    list(JOIN rows_${suite} ":" names)
+  endif()
   math(EXPR timeout "${row_timeout} * ${count}")
   set(name "${prefix}${suite}")
   string(APPEND content
