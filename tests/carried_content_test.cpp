@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <zstd.h>
+
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "common/app_error.h"
 #include "common/handles.h"
@@ -72,7 +75,35 @@ TEST_F(CarriedContent, InstallsWhatASoundKitCarries) {
 
         ASSERT_FALSE(error) << testing::PrintToString(error->Message());
         EXPECT_EQ(FolderContents(installation_.folders().install), (Contents{{L"SCR.ifx", kScr}, {L"MSG.dat", kMsg}}));
+        EXPECT_EQ(MakerRefusalOf(kit_), std::nullopt);
     }
+}
+
+// A frame whose last block decodes across the end of a chunk: the decoder still has bytes to give once all its
+// stored bytes were read, which is neither damage nor the end.
+TEST_F(CarriedContent, InstallsAFrameWhoseLastBlockEndsPastAChunk) {
+    const std::string scr = kScr.substr(0, 300000);
+    // A flush ends a block: blocks end at 128 KiB, 200000 bytes and 300000 bytes, across 256 KiB.
+    ZSTD_CCtx* const context = ZSTD_createCCtx();
+    ASSERT_TRUE(context);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 19);
+    std::string frame(ZSTD_compressBound(scr.size()) + 64, '\0');
+    ZSTD_outBuffer out{frame.data(), frame.size(), 0};
+    for (const auto& [from, to, end] : {std::tuple{0, 200000, ZSTD_e_flush}, std::tuple{200000, 300000, ZSTD_e_end}}) {
+        ZSTD_inBuffer in{scr.data() + from, static_cast<size_t>(to - from), 0};
+        ASSERT_EQ(ZSTD_compressStream2(context, &out, &in, end), 0u);
+    }
+    ZSTD_freeCCtx(context);
+    frame.resize(out.pos);
+    TestKit kit = KitCarrying(scr, kMsg);
+    kit.contents[0] = frame;
+    kit.WriteTo(kit_);
+
+    const auto error = InstallFromKit();
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(FolderContents(installation_.folders().install), (Contents{{L"SCR.ifx", scr}, {L"MSG.dat", kMsg}}));
+    EXPECT_EQ(MakerRefusalOf(kit_), std::nullopt);
 }
 
 struct DamagedContentCase {
@@ -192,6 +223,11 @@ TEST_P(DamagedContent, EndsDamagedAndChangesNothing) {
     EXPECT_EQ(error->Message(), DamagedMessage(c.namedFile));
     EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
     EXPECT_EQ(FolderContents(installation_.folders().install), kOldInstallation);
+    // The kit maker's check refuses it too, naming what the program names.
+    const std::optional<std::string> refusal = MakerRefusalOf(kit_);
+    ASSERT_TRUE(refusal) << "the kit maker's check passed it";
+    const std::wstring& named = c.namedFile;
+    EXPECT_TRUE(refusal->ends_with("naming " + std::string(named.begin(), named.end()))) << *refusal;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedContent, testing::ValuesIn(kDamagedContents),
@@ -219,6 +255,7 @@ TEST_F(CarriedContent, ASmallFrameThatSaysItsSizeIsHeldToTheWindowLimit) {
 
         const auto error = InstallFromKit();
 
+        EXPECT_EQ(MakerRefusalOf(kit_).has_value(), c.damaged) << "the kit maker's check said otherwise";
         if (c.damaged) {
             ASSERT_TRUE(error) << "the frame was installed";
             EXPECT_EQ(error->Message(), DamagedMessage(L"SCR.ifx"));

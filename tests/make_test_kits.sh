@@ -5,7 +5,7 @@
 # must both be byte for byte the same; one whose SCR.ifx is empty; a signed copy, which osslsigncode must accept;
 # one whose table lists the files in the other order; and damaged copies: one byte flipped in each carried file,
 # copies cut short inside each file, inside the table and 3 bytes past the image, and tables that disagree with
-# what they describe.
+# what they describe; the maker's check of each.
 # Usage: make_test_kits.sh PROJECT_FOLDER BUILD_FOLDER
 set -euo pipefail
 project="$1"
@@ -102,6 +102,39 @@ change_table "$kits/ends-before-its-size.exe" size+1
 change_table "$kits/names-a-file-twice.exe" named-twice
 change_table "$kits/names-another-file.exe" other-file
 echo "ok: damaged copies and sound variants made"
+
+# The maker's check passes the sound kits and refuses each damaged one as the program does, naming the file the
+# program names: the kit itself, or one of its files. Under Wine too, with the maker for Windows.
+checked() {  # MAKER... KIT NAMED: refused, naming NAMED; NAMED "sound": passed, the same as the folder's files
+  local named="${*: -1}" kit="${*: -2:1}" maker_command=("${@:1:$#-2}") output status=0
+  output="$(cd "$kits" && "${maker_command[@]}" check "$kit" files 2>&1)" || status=$?
+  output="${output//$'\r'/}"  # the maker for Windows ends its lines as Windows does
+  if [ "$named" = sound ]; then
+    [ $status -eq 0 ] || { echo "the maker's check refused $kit: $output" >&2; exit 1; }
+  else
+    [ $status -eq 1 ] && [[ "$output" == *"refuses it as damaged, naming $named" ]] ||
+      { echo "the maker's check of $kit ended with $status, not naming $named: $output" >&2; exit 1; }
+  fi
+}
+while read -r kit named; do
+  checked "$maker" "$kit" "$named"
+done <<'KITS'
+update-kit.exe sound
+other-order.exe sound
+flipped-SCR.ifx.exe SCR.ifx
+flipped-MSG.dat.exe MSG.dat
+cut-in-SCR.ifx.exe SCR.ifx
+cut-in-MSG.dat.exe MSG.dat
+cut-in-table.exe cut-in-table.exe
+cut-3-past-image.exe cut-3-past-image.exe
+decodes-past-its-size.exe SCR.ifx
+ends-before-its-size.exe SCR.ifx
+names-a-file-twice.exe names-a-file-twice.exe
+names-another-file.exe names-another-file.exe
+KITS
+checked wine "$2/kit-maker.exe" update-kit.exe sound
+checked wine "$2/kit-maker.exe" flipped-SCR.ifx.exe SCR.ifx
+echo "ok: the maker's check passes the sound kits and refuses the damaged ones, naming what the program names"
 
 # The SHA-256 the maker writes, against sha256sum, on both sides of where the length needs a second last block.
 mkdir "$kits/sizes"

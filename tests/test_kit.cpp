@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "build_folder.h"
+#include "kit/kit_check.h"
+#include "kit/kit_maker_error.h"
 #include "kit/sha256_of.h"
 #include "scratch_folder.h"
 #include "update/carried_update.h"
@@ -95,4 +97,14 @@ std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path) {
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!kit) throw std::runtime_error("cannot open the kit");
     return CarriedSource(std::move(kit), path);
+}
+
+std::optional<std::string> MakerRefusalOf(const std::wstring& path) {
+    const std::string bytes = ReadWholeFile(path);
+    try {
+        CheckKit(bytes, "update-kit.exe", std::nullopt);
+        return std::nullopt;
+    } catch (const KitMakerError& refusal) {
+        return refusal.what();
+    }
 }

@@ -32,3 +32,7 @@ std::string ZstandardFrame(const std::string& content);
 // What the kit at path carries, read as the program reads its own file, which this kit is not: without the proof that
 // it is the running program's.
 std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path);
+
+// The refusal of the kit at path by the kit maker's check, which calls the kit update-kit.exe; nothing when it
+// passes.
+std::optional<std::string> MakerRefusalOf(const std::wstring& path);

@@ -1,5 +1,6 @@
 #include "kit/file_bytes.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -21,4 +22,13 @@ void WriteFileBytes(const std::filesystem::path& path, std::initializer_list<std
     for (const std::string_view part : parts) file.write(part.data(), static_cast<std::streamsize>(part.size()));
     file.close();
     if (file.fail()) throw KitMakerError("cannot write " + Utf8(path));
+}
+
+KitFileBytes ReaderOf(std::string_view bytes) {
+    return {[bytes](uint64_t offset, void* buffer, size_t size) {
+                if (offset > bytes.size() || size > bytes.size() - offset) return false;
+                std::memcpy(buffer, bytes.data() + offset, size);
+                return true;
+            },
+            bytes.size()};
 }

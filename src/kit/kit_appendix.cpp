@@ -9,9 +9,6 @@
 
 namespace {
 
-// A signature that follows starts on a multiple of 8 bytes, with no padding of its own.
-constexpr uint64_t kAlignment = 8;
-
 template <typename T>
 void Append(std::string& bytes, const T& part) {
     bytes.append(reinterpret_cast<const char*>(&part), sizeof(part));
@@ -38,7 +35,7 @@ std::string KitAppendix(const std::vector<KitFile>& files) {
         contents += stored;
     }
     const uint64_t end = offset + contents.size();
-    const uint64_t padding = (kAlignment - end % kAlignment) % kAlignment;
+    const uint64_t padding = (kKitAlignment - end % kKitAlignment) % kKitAlignment;
     KitHeader header{};
     std::memcpy(header.magic, kKitMagic, sizeof(kKitMagic));
     header.version = kKitVersion;

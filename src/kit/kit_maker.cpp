@@ -1,17 +1,19 @@
-// The kit maker: the program carrying its update files, made from the program as built and the files, and a
-// kit's table printed so that a publisher can check what it carries.
+// The kit maker: the program carrying its update files, made from the program as built and the files; a kit's
+// table printed, and a kit checked as the program checks it, so that a publisher can check what it ships.
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/console_text.h"
 #include "kit/file_bytes.h"
 #include "kit/kit_appendix.h"
+#include "kit/kit_check.h"
 #include "kit/kit_maker_error.h"
 #include "kit/kit_table.h"
-#include "kit/program_image.h"
 #include "update/kit_format.h"
+#include "update/kit_reader.h"
 
 namespace {
 
@@ -19,7 +21,9 @@ constexpr char kUsage[] =
     "usage: kit-maker make PROGRAM FOLDER OUT   writes OUT: PROGRAM, as built, carrying FOLDER's SCR.ifx and MSG.dat\n"
     "       kit-maker table KIT                 prints per carried file: name, offset in KIT, stored size,\n"
     "                                           installed size, method (0 as it is, 93 Zstandard),\n"
-    "                                           SHA-256 of the installed bytes";
+    "                                           SHA-256 of the installed bytes\n"
+    "       kit-maker check KIT [FOLDER]        checks KIT as the program does before it changes anything, each\n"
+    "                                           file decoded and hashed, and the same as FOLDER's if given";
 constexpr int kFailed = 1;
 constexpr int kMisused = 2;
 
@@ -27,11 +31,12 @@ void Make(const std::filesystem::path& programPath, const std::filesystem::path&
           const std::filesystem::path& out) {
     const std::string program = ReadFileBytes(programPath);
     const std::string name = Utf8(programPath);
-    const ProgramImage image = ProgramImageOf(program, name);
-    if (image.signatureAt != 0)
+    const std::optional<ProgramExtent> extent = ProgramExtentOf(ReaderOf(program));
+    if (!extent) throw KitMakerError(name + " is not a Windows program");
+    if (extent->signedFile)
         throw KitMakerError(name + " is signed: make the kit from the program as built, then sign the kit");
-    if (image.imageEnd > program.size()) throw KitMakerError(name + " is cut short");
-    if (image.imageEnd != program.size())
+    if (extent->imageEnd > program.size()) throw KitMakerError(name + " is cut short");
+    if (extent->imageEnd != program.size())
         throw KitMakerError(name +
                             " already carries something after its image: make the kit from the program as built");
     std::vector<KitFile> files;
@@ -40,7 +45,11 @@ void Make(const std::filesystem::path& programPath, const std::filesystem::path&
 }
 
 void PrintTable(const std::filesystem::path& kit) {
-    for (const KitTableRow& row : KitTableOf(ReadFileBytes(kit), Utf8(kit))) WriteLine(stdout, TableLine(row));
+    for (const CarriedFile& file : KitFilesOf(ReadFileBytes(kit), Utf8(kit))) WriteLine(stdout, TableLine(file));
+}
+
+void Check(const std::filesystem::path& kit, const std::optional<std::filesystem::path>& folder) {
+    for (const std::string& line : CheckKit(ReadFileBytes(kit), Utf8(kit), folder)) WriteLine(stdout, line);
 }
 
 // Every failure, of the maker's own or of the library's, ends with its text and kFailed.
@@ -60,6 +69,8 @@ int Run(Argument* first, Argument* last) noexcept {
             Make(arguments[1], arguments[2], arguments[3]);
         } else if (arguments.size() == 2 && arguments[0] == "table") {
             PrintTable(arguments[1]);
+        } else if ((arguments.size() == 2 || arguments.size() == 3) && arguments[0] == "check") {
+            Check(arguments[1], arguments.size() == 3 ? std::optional(arguments[2]) : std::nullopt);
         } else {
             WriteLine(stderr, kUsage);
             return kMisused;

@@ -1,5 +1,6 @@
 #include "kit/sha256_of.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -15,8 +16,6 @@ constexpr uint32_t kRoundConstants[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
-constexpr size_t kBlockBytes = 64;
-
 uint32_t BigEndianAt(const unsigned char* bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
@@ -50,24 +49,41 @@ void AddBlock(uint32_t state[8], const unsigned char* block) {
 
 }  // namespace
 
-Sha256Digest Sha256Of(std::string_view bytes) {
-    uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+void Sha256Sum::Add(std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t whole = bytes.size() - bytes.size() % kBlockBytes;
-    for (size_t at = 0; at < whole; at += kBlockBytes) AddBlock(state, data + at);
+    length_ += bytes.size();
+    size_t at = 0;
+    // First the block begun before, then whole blocks, then what is left for the next.
+    if (pending_ > 0) {
+        at = std::min(bytes.size(), kBlockBytes - pending_);
+        std::memcpy(block_ + pending_, data, at);
+        pending_ += at;
+        if (pending_ < kBlockBytes) return;
+        AddBlock(state_, block_);
+        pending_ = 0;
+    }
+    for (; bytes.size() - at >= kBlockBytes; at += kBlockBytes) AddBlock(state_, data + at);
+    pending_ = bytes.size() - at;
+    std::memcpy(block_, data + at, pending_);
+}
 
+Sha256Digest Sha256Sum::Finish() {
     // The rest, a 1 bit, zeros, and the length in bits: one block or two.
     unsigned char tail[2 * kBlockBytes] = {};
-    const size_t rest = bytes.size() - whole;
-    std::memcpy(tail, data + whole, rest);
-    tail[rest] = 0x80;
-    const size_t tailBytes = rest + 1 + 8 <= kBlockBytes ? kBlockBytes : 2 * kBlockBytes;
-    const uint64_t bits = uint64_t{bytes.size()} * 8;
+    std::memcpy(tail, block_, pending_);
+    tail[pending_] = 0x80;
+    const size_t tailBytes = pending_ + 1 + 8 <= kBlockBytes ? kBlockBytes : 2 * kBlockBytes;
+    const uint64_t bits = length_ * 8;
     for (int i = 0; i < 8; ++i) tail[tailBytes - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-    for (size_t at = 0; at < tailBytes; at += kBlockBytes) AddBlock(state, tail + at);
+    for (size_t at = 0; at < tailBytes; at += kBlockBytes) AddBlock(state_, tail + at);
 
     Sha256Digest digest{};
-    for (int i = 0; i < 32; ++i) digest[i] = static_cast<uint8_t>(state[i / 4] >> (24 - 8 * (i % 4)));
+    for (int i = 0; i < 32; ++i) digest[i] = static_cast<uint8_t>(state_[i / 4] >> (24 - 8 * (i % 4)));
     return digest;
+}
+
+Sha256Digest Sha256Of(std::string_view bytes) {
+    Sha256Sum sum;
+    sum.Add(bytes);
+    return sum.Finish();
 }

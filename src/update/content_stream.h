@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "update/slim_lock.h"
 #include "update/stop_switch.h"
 #include "update/update_source.h"
 #include "update/worker_thread.h"
@@ -27,7 +28,7 @@ class ContentStream {
 public:
     // Starts reading file's content from source, the open file that holds it (for what the program carries, its
     // own file, which the stream reads at the content's offset), on reader; checker checks what the program
-    // carries. Both must be free, and stay so while the stream lives. A stop asked of stopSwitch (if any) ends
+    // carries. Each takes its job once the one in hand has ended. A stop asked of stopSwitch (if any) ends
     // the reading within a chunk's work. failing, if any, runs on a worker that failed, before its failure ends
     // the stream: a test holds the worker there, where the other threads must not take the content for whole.
     ContentStream(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch, WorkerThread& reader,
@@ -47,12 +48,9 @@ private:
     enum class Outcome { kRunning, kWhole, kFailed, kAbandoned };
     static constexpr size_t kChunks = 4;
 
-    class Lock;
-
     // The workers' jobs.
     void ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
     void ReadDecoded(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
-    void Decoded(Chunk*& output, size_t produced, uint64_t& sizeLeft, const UpdateFile& file);
     void Check(const UpdateFile& file);
 
     // What the workers ask and tell. Those that wait return nothing, or false, once the stream has an outcome.
@@ -70,8 +68,7 @@ private:
     template <typename Job>
     void Start(WorkerThread& worker, Job job);
 
-    SRWLOCK lock_ = SRWLOCK_INIT;
-    CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+    SlimLock lock_;
     std::array<Chunk, kChunks> ring_;
     // Counts of chunks since the start, each at most the one before: read (and decoded), checked (or passed on
     // unchecked), written. The chunk at written_ is the writer's while handedOut_.

@@ -6,17 +6,7 @@
 #include <vector>
 
 #include "common/handles.h"
-#include "update/sha256_digest.h"
-
-// An update file's content as the program itself carries it: a stretch of its own file, as it is or compressed,
-// and what the installed bytes hash to.
-struct CarriedContent {
-    uint64_t offset = 0;         // where the stretch starts in the program's file
-    uint64_t storedSize = 0;     // the stretch's length
-    uint64_t installedSize = 0;  // the installed file's size
-    uint32_t method = 0;         // how the stretch holds the installed bytes: the kit's method (kit_format.h)
-    Sha256Digest sha256{};       // of the installed bytes
-};
+#include "update/kit_format.h"
 
 // Where one update file's content is read from: a file of its own, whole, or a stretch of the program's file.
 struct UpdateFile {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Checks the kit whose file holds bytes as the program checks it before it changes anything: its table
+// (update/kit_reader.h), then each file decoded (update/frame_decoding.h) and hashed against the table; given a
+// folder, each file also against the folder's. Throws KitMakerError with the first reason the program would refuse
+// the kit for, or with the file that differs from the folder's; otherwise answers a line per file.
+std::vector<std::string> CheckKit(std::string_view bytes, std::string_view name,
+                                  const std::optional<std::filesystem::path>& folder);

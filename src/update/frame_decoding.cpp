@@ -1,0 +1,62 @@
+#include "update/frame_decoding.h"
+
+// For the frame header, which a window limit must be checked in.
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+#include <zstd_errors.h>
+
+namespace {
+
+// Whether bytes begin with the header of a Zstandard frame that holds content (not a skippable frame's), asks a
+// window of at most kZstandardWindowLogMax and needs no dictionary. Checked before any decoding, because the
+// decoder takes a frame whose content size is in its header, and that fits the room given, in one pass that
+// applies no window limit.
+bool IsFrameWithin(const char* bytes, size_t size) {
+    ZSTD_frameHeader header{};
+    return ZSTD_getFrameHeader(&header, bytes, size) == 0 && header.frameType == ZSTD_frame &&
+           header.windowSize <= (uint64_t{1} << kZstandardWindowLogMax) && header.dictID == 0;
+}
+
+}  // namespace
+
+FrameDecoding::FrameDecoding(const CarriedContent& content)
+    : context_(ZSTD_createDCtx()), storedLeft_(content.storedSize), sizeLeft_(content.installedSize) {
+    if (context_) ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstandardWindowLogMax);
+}
+
+FrameDecoding::~FrameDecoding() { ZSTD_freeDCtx(context_); }
+
+FrameDecoding::Outcome FrameDecoding::Take(const char* bytes, size_t size) {
+    if (!context_) return Outcome::kOutOfMemory;
+    if (size == 0 || size > storedLeft_) return Outcome::kDamaged;
+    if (!started_ && !IsFrameWithin(bytes, size)) return Outcome::kDamaged;
+    started_ = true;
+    input_ = bytes;
+    given_ = size;
+    position_ = 0;
+    storedLeft_ -= size;
+    return Outcome::kGoOn;
+}
+
+FrameDecoding::Outcome FrameDecoding::Decode(char* out, size_t room, size_t& produced) {
+    produced = 0;
+    if (!context_) return Outcome::kOutOfMemory;
+    if (!started_) return Outcome::kDamaged;  // no stored bytes at all
+    // One byte past the table's size, so that a frame that goes on past it is caught.
+    ZSTD_outBuffer output{out, sizeLeft_ < room ? static_cast<size_t>(sizeLeft_) + 1 : room, 0};
+    ZSTD_inBuffer input{input_, given_, position_};
+    const size_t result = ZSTD_decompressStream(context_, &output, &input);
+    const size_t consumed = input.pos - position_;
+    position_ = input.pos;
+    if (ZSTD_isError(result))
+        return ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation ? Outcome::kOutOfMemory : Outcome::kDamaged;
+    if (output.pos > sizeLeft_) return Outcome::kDamaged;
+    sizeLeft_ -= output.pos;
+    produced = output.pos;
+    if (result == 0)
+        return sizeLeft_ == 0 && storedLeft_ == 0 && position_ == given_ ? Outcome::kDone : Outcome::kDamaged;
+    // With room in hand and nothing more to give it, a step that takes and gives nothing cannot go on: a frame
+    // that wants more than is stored, or that makes no progress, is damaged, never a loop.
+    if (produced == 0 && consumed == 0 && !WantsInput()) return Outcome::kDamaged;
+    return Outcome::kGoOn;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "update/kit_format.h"
+
+struct ZSTD_DCtx_s;
+
+// One Zstandard frame a kit carries, decoded by the kit's rules, a stretch at a time, for the program and the kit
+// maker alike: the stored bytes are one frame that holds content (no skippable frame, nothing after it), asks a
+// window of at most kZstandardWindowLogMax, needs no dictionary, and decodes to exactly the table's installed size:
+// never more comes out, whatever the frame says. Free of Windows, like the format.
+class FrameDecoding {
+public:
+    enum class Outcome { kGoOn, kDone, kDamaged, kOutOfMemory };
+
+    explicit FrameDecoding(const CarriedContent& content);
+    ~FrameDecoding();
+    FrameDecoding(const FrameDecoding&) = delete;
+    FrameDecoding& operator=(const FrameDecoding&) = delete;
+
+    // Whether the decoder has taken all it was given and more of the stored bytes are left: then Take comes next.
+    bool WantsInput() const { return position_ == given_ && storedLeft_ > 0; }
+    // How many of the stored bytes are still to be given.
+    uint64_t StoredLeft() const { return storedLeft_; }
+    // Gives the next size stored bytes, at most StoredLeft(), which the caller keeps as they are until WantsInput()
+    // again; none (a file that ends first) is damage.
+    Outcome Take(const char* bytes, size_t size);
+    // Decodes into out, which has room (more than none) for bytes; produced is how many it wrote. kDone once the
+    // frame ended with every stored byte taken and exactly the installed size decoded.
+    Outcome Decode(char* out, size_t room, size_t& produced);
+
+private:
+    ZSTD_DCtx_s* context_;
+    const char* input_ = nullptr;
+    size_t given_ = 0;
+    size_t position_ = 0;
+    bool started_ = false;
+    uint64_t storedLeft_;
+    uint64_t sizeLeft_;
+};
