@@ -56,80 +56,31 @@ UniqueFile OpenOwnFile(const Replacement& file) {
     return source;
 }
 
-// How much more of the last staged file is written before it is flushed again: a stretch the disk writes while
-// the next one streams, so that the flush before the replacing finds little left.
-constexpr uint64_t kFlushStep = 16 * 1024 * 1024;
-
-// The staged files flushed on a thread of its own: each once it is whole, while the next file streams, and the
-// last, which nothing follows, also as it grows, each time another kFlushStep bytes of it were written (earlier
-// files get no such flushes: theirs would only add to the disk's work while it still writes the file before).
-// Every staged file is on the disk before anything is replaced, and any flush that fails ends the run naming its
-// file.
+// The staged files flushed on a thread of its own, each once it is whole, while the next one streams: every
+// staged file is on the disk before anything is replaced, and a flush that fails ends the run naming its file. A
+// file is flushed only once it is whole: a flush on the handle being written would hold up its writes on Windows,
+// which runs a handle's requests one at a time.
 class FlushBehind {
 public:
-    // Takes the staged file about to be written and keeps it open until its last flush ends; returns it for the
-    // writing, which a flush of the last file may hold up on Windows (it runs a handle's requests one at a time):
-    // the disk's work then comes while the file streams rather than after it.
-    HANDLE Begin(const std::wstring& name, UniqueFile staged, bool last) {
-        writing_ = {name, std::move(staged)};
-        asItGrows_ = last;
-        flushedFrom_ = 0;
-        return writing_.file.get();
-    }
-
-    // After each write, with the bytes of the file written so far: for the last file, starts a flush once
-    // another kFlushStep were written since the last began, unless one is running; throws then the EUpdateError
-    // of a flush that failed.
-    void Wrote(uint64_t bytes) {
-        if (!asItGrows_ || bytes - flushedFrom_ < kFlushStep || !flusher_.Idle()) return;
-        ThrowIfFailed();
-        flushedFrom_ = bytes;
-        Flush(writing_);
-    }
-
-    // The file being written is whole: starts its last flush once the one running, if any, has ended; throws
-    // the EUpdateError of a flush that failed.
-    void Written() {
+    // Starts the flush of the staged file just written whole, once the flush before it has ended, and keeps the
+    // file open until its own ends; throws the EUpdateError of the flush before, if it failed.
+    void Flush(const std::wstring& name, UniqueFile staged) {
         Finish();
-        flushing_ = std::move(writing_);
-        Flush(flushing_);
-    }
-
-    // Waits for the flush running, if any; throws the EUpdateError of a flush that failed.
-    void Finish() {
-        flusher_.Wait();
-        flushing_ = {};
-        ThrowIfFailed();
-    }
-
-private:
-    struct StagedFile {
-        std::wstring name;
-        UniqueFile file;
-    };
-
-    void Flush(const StagedFile& staged) {
-        flusher_.Run([this, name = staged.name, file = staged.file.get()] {
-            if (!FlushFileBuffers(file) && error_ == ERROR_SUCCESS) {
-                error_ = GetLastError();
-                failedName_ = name;
-            }
+        flushing_ = std::move(staged);
+        flusher_.Run([name, file = flushing_.get()] {
+            if (!FlushFileBuffers(file)) throw FileFailure(name, GetLastError());
         });
     }
 
-    // Read only while the flusher is idle.
-    void ThrowIfFailed() const {
-        if (error_ != ERROR_SUCCESS) throw FileFailure(failedName_, error_);
+    // Waits for the flush running, if any; throws its EUpdateError if it failed.
+    void Finish() {
+        flusher_.Wait();
+        flushing_ = {};
     }
 
-    StagedFile writing_;   // the file being written
-    StagedFile flushing_;  // the whole file whose last flush may still run
-    bool asItGrows_ = false;
-    uint64_t flushedFrom_ = 0;
-    // Written by the flusher.
-    DWORD error_ = ERROR_SUCCESS;
-    std::wstring failedName_;
-    WorkerThread flusher_;  // last: its job ends before the files close
+private:
+    UniqueFile flushing_;
+    WorkerThread flusher_;  // last: its job ends before the file closes
 };
 
 // Writes all of bytes at the staged file's end. A drive may write less than it was given and say so (Wine does
@@ -149,24 +100,21 @@ void WriteWhole(const Replacement& file, HANDLE staged, const char* bytes, DWORD
 // Writes the source's content under the staging name, as a file that did not exist before; keeps the
 // last-write time of a file of its own where it can, as CopyFile does. Content the program carries is read
 // through program, the program's own file, checked as it is read and must be exactly what its table says.
-// flushes flushes the staged file (as it grows, when it is the last) and holds it until its last flush.
+// flushes flushes the staged file once it is whole.
 void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker,
-           FlushBehind& flushes, bool last, const ReplacementSeams& seams) {
+           FlushBehind& flushes, const ReplacementSeams& seams) {
     const UniqueFile ownFile = file.source.carried ? UniqueFile() : OpenOwnFile(file);
     const HANDLE source = file.source.carried ? program : ownFile.get();
     UniqueFile created(
         CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!created) FailCopy(file, GetLastError());
     file.stagedCreated = true;
-    const HANDLE staged = flushes.Begin(file.name, std::move(created), last);
+    const HANDLE staged = created.get();
 
     {
         ContentStream content(source, file.source, progress.steps.stopSwitch, reader, checker);
-        uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
             WriteWhole(file, staged, chunk->bytes.get(), chunk->size, seams);
-            size += chunk->size;
-            flushes.Wrote(size);
             progress.Add(chunk->size);
             ThrowIfStopped(progress.steps);
         }
@@ -177,7 +125,7 @@ void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThre
     if (ownFile && GetFileTime(ownFile.get(), nullptr, nullptr, &lastWrite)) {
         SetFileTime(staged, nullptr, nullptr, &lastWrite);
     }
-    flushes.Written();
+    flushes.Flush(file.name, std::move(created));
 }
 
 // Whether the installed file is there and may be replaced now. The rename over it needs delete access, so ask
@@ -310,8 +258,7 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
         WorkerThread reader;
         WorkerThread checker;
         FlushBehind flushes;
-        for (Replacement& file : files)
-            Stage(file, source.program.get(), progress, reader, checker, flushes, &file == &files.back(), seams);
+        for (Replacement& file : files) Stage(file, source.program.get(), progress, reader, checker, flushes, seams);
         flushes.Finish();
     }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);

@@ -1,65 +1,80 @@
 #pragma once
 
-#include <condition_variable>
+#include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
+#include <utility>
+
+#include "update/slim_lock.h"
 
 // A thread that runs one job at a time, for as long as it lives: a run starts its threads once, not for each
-// file, since a new thread costs more than a job (under Wine, about a megabyte of memory each).
+// file, since a new thread costs more than a job (under Wine, about a megabyte of memory each). A job's failure
+// travels with the job: whoever waits for it gets it.
 class WorkerThread {
 public:
     WorkerThread() : thread_([this] { Serve(); }) {}
-    // Waits for the job in hand, then ends the thread.
+    // Waits for the job in hand, whose failure nobody waits for any more, then ends the thread.
     ~WorkerThread() {
         {
-            const std::lock_guard lock(mutex_);
+            SlimLock::Held held(lock_);
             ending_ = true;
+            held.Changed();
         }
-        changed_.notify_all();
         thread_.join();
     }
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Starts job, which must not throw; call it only once the job before has ended (Wait).
+    // Starts job once the one before has ended; throws that one's failure instead, if it failed.
     void Run(std::function<void()> job) {
-        {
-            const std::lock_guard lock(mutex_);
-            job_ = std::move(job);
-        }
-        changed_.notify_all();
+        SlimLock::Held held(lock_);
+        WaitForTheJob(held);
+        job_ = std::move(job);
+        held.Changed();
     }
 
-    // Whether no job is in hand. Once it says so, what the last job wrote may be read, and another started.
+    // Whether no job is in hand.
     bool Idle() {
-        const std::lock_guard lock(mutex_);
+        const SlimLock::Held held(lock_);
         return !job_;
     }
 
-    // Returns once the job in hand, if any, has ended.
+    // Returns once the job in hand, if any, has ended; throws its failure, once.
     void Wait() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !job_; });
+        SlimLock::Held held(lock_);
+        WaitForTheJob(held);
     }
 
 private:
+    void WaitForTheJob(SlimLock::Held& held) {
+        while (job_) held.Wait();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
     void Serve() {
-        std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return job_ || ending_; });
-            if (!job_) return;
-            lock.unlock();
-            job_();
-            lock.lock();
+            {
+                SlimLock::Held held(lock_);
+                while (!job_ && !ending_) held.Wait();
+                if (!job_) return;
+            }
+            // The job runs without the lock, so that whoever waits for it can ask; nobody changes job_ meanwhile.
+            std::exception_ptr failure;
+            try {
+                job_();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            SlimLock::Held held(lock_);
             job_ = nullptr;
-            changed_.notify_all();
+            failure_ = failure;
+            held.Changed();
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::function<void()> job_;  // while it runs
+    SlimLock lock_;
+    std::function<void()> job_;   // while it runs
+    std::exception_ptr failure_;  // of the job that ended, until someone waits for it
     bool ending_ = false;
     std::thread thread_;  // last: it starts once the rest is ready
 };

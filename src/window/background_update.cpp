@@ -12,22 +12,16 @@ BackgroundUpdate::BackgroundUpdate(HWND window, const std::wstring& sourceFolder
         PostMessageW(window, kUpdateProgressMessage, static_cast<WPARAM>(part), 0);
     };
     steps.stopSwitch = &stop_;
-    thread_ = std::thread([this, window, sourceFolder, steps] {
-        try {
-            CopyUpdateFiles(sourceFolder, steps);
-        } catch (...) {
-            error_ = std::current_exception();
-        }
-        PostMessageW(window, kUpdateEndedMessage, 0, 0);
+    worker_.Run([window, sourceFolder, steps] {
+        // However the run ends, the window hears of it; its failure travels with the job to Finish.
+        struct TellTheWindow {
+            HWND window;
+            ~TellTheWindow() { PostMessageW(window, kUpdateEndedMessage, 0, 0); }
+        } const tellTheWindow{window};
+        CopyUpdateFiles(sourceFolder, steps);
     });
 }
 
-BackgroundUpdate::~BackgroundUpdate() {
-    stop_.RequestStop();
-    if (thread_.joinable()) thread_.join();
-}
+BackgroundUpdate::~BackgroundUpdate() { stop_.RequestStop(); }
 
-void BackgroundUpdate::Finish() {
-    if (thread_.joinable()) thread_.join();
-    if (error_) std::rethrow_exception(error_);
-}
+void BackgroundUpdate::Finish() { worker_.Wait(); }

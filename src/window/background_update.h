@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
-#include <thread>
 
 #include "program/update_log.h"
 #include "update/stop_switch.h"
+#include "update/worker_thread.h"
 
 // What a background update posts to its window.
 inline constexpr UINT kUpdateProgressMessage = WM_APP + 1;  // wParam: the part copied, of kUpdateProgressRange
@@ -36,6 +35,5 @@ public:
 
 private:
     StopSwitch stop_;
-    std::exception_ptr error_;
-    std::thread thread_;
+    WorkerThread worker_;  // last: the run ends before the switch it hears goes
 };

@@ -1,0 +1,61 @@
+// The one way the run puts work on threads: a job at a time, each failure handed to whoever waits for it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "update/worker_thread.h"
+
+namespace {
+
+// A job given while another runs waits for it: neither is lost, and they never overlap.
+TEST(WorkerThread, TakesAJobGivenWhileAnotherRunsOnceThatEnds) {
+    WorkerThread worker;
+    std::atomic<bool> release = false;
+    std::atomic<int> running = 0;
+    std::atomic<int> ran = 0;
+    std::atomic<bool> overlapped = false;
+    const auto job = [&] {
+        if (running.fetch_add(1) != 0) overlapped = true;
+        while (!release) Sleep(1);
+        running.fetch_sub(1);
+        ran.fetch_add(1);
+    };
+    worker.Run(job);
+    std::atomic<bool> secondGiven = false;
+    std::thread giver([&] {
+        worker.Run(job);
+        secondGiven = true;
+    });
+    Sleep(100);
+    EXPECT_FALSE(secondGiven) << "a job was taken while another ran";
+    release = true;
+    giver.join();
+    worker.Wait();
+    EXPECT_EQ(ran, 2);
+    EXPECT_FALSE(overlapped);
+}
+
+// A job's failure goes to whoever waits for it, once; a job given after it is refused with that failure.
+TEST(WorkerThread, HandsAFailureToWhoeverWaitsOnce) {
+    WorkerThread worker;
+    worker.Run([] { throw std::runtime_error("the first job failed"); });
+    EXPECT_THROW(worker.Wait(), std::runtime_error);
+    EXPECT_NO_THROW(worker.Wait());
+
+    worker.Run([] { throw std::runtime_error("the second job failed"); });
+    bool thirdRan = false;
+    try {
+        worker.Run([&] { thirdRan = true; });
+        ADD_FAILURE() << "the job after a failed one was taken";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), "the second job failed");
+    }
+    worker.Wait();
+    EXPECT_FALSE(thirdRan);
+}
+
+}  // namespace
