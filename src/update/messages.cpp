@@ -33,6 +33,8 @@ EUpdateError HashUnavailable(DWORD error) {
     return EUpdateError(WithReason(L"SHA-256 を計算できません", error), error);
 }
 
+EUpdateError CurrentFolderUnreadable(DWORD error) { return EUpdateError(SystemErrorText(error), error); }
+
 EInstallationBusy InstallationBusy() { return EInstallationBusy(kBusy, ERROR_TIMEOUT); }
 
 EUpdateError LockUnavailable(DWORD error) { return EUpdateError(WithReason(kBusy, error), error); }

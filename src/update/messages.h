@@ -19,6 +19,8 @@ EUpdateDamaged UpdateDamaged(const std::wstring& name);
 // that it carries none, or an installed file that /verify compares.
 EUpdateError FileUnreadable(const std::wstring& name, DWORD error);
 EUpdateError HashUnavailable(DWORD error);
+// The current folder, where the update files are looked for, could not be read: the system's reason alone.
+EUpdateError CurrentFolderUnreadable(DWORD error);
 // Another run kept the installation for the whole wait.
 EInstallationBusy InstallationBusy();
 // The installation's lock could not be had for the system's reason error.

@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include "common/app_error.h"
-#include "common/system_message.h"
 #include "common/system_text.h"
+#include "update/messages.h"
 
 std::wstring DrivePart(const std::wstring& folder) {
     if (folder.size() >= 2 && folder[1] == L':') return folder.substr(0, 2);
@@ -25,10 +24,7 @@ std::wstring SourceFolderOf(const std::wstring& currentDirectory) {
 std::wstring CurrentDirectory() {
     std::optional<std::wstring> folder =
         SystemText([](wchar_t* buffer, DWORD capacity) { return GetCurrentDirectoryW(capacity, buffer); });
-    if (!folder) {
-        const DWORD error = GetLastError();
-        throw AppError(SystemErrorText(error), error);
-    }
+    if (!folder) throw CurrentFolderUnreadable(GetLastError());
     return *std::move(folder);
 }
 
