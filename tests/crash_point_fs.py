@@ -4,10 +4,10 @@ stops it. Serves FOLDER at MOUNTPOINT through FUSE and numbers the operations th
 mkdir, write, truncate, fsync, link, rename, unlink, rmdir, chmod, utimens), 1, 2, 3, ... from the last command.
 
 Commands, one line written to CONTROL/command (replaced whole; "SEQ WORDS..."):
-  count [nolinks] [failflush[:NAME]] [slowflush]
+  count [nolinks] [failflush[:NAME[:BELOW]]] [slowflush]
                            apply everything, counting; nolinks refuses hard links as FAT32 does; failflush fails
                            the first fsync (the file's data stays unflushed) as a failing disk would, of a path
-                           holding NAME where it is given;
+                           holding NAME where it is given, and of a file holding fewer than BELOW bytes then;
                            slowflush makes each fsync take half a second, as a slow disk does, and writes
                            "N flushed PATH" to CONTROL/operations as it ends (N: the operations counted by then)
   freeze N [nolinks]       as count, but operation N and every later one applies nothing and fails: what is on
@@ -40,7 +40,7 @@ class CrashPoint(Operations):
         self.frozen = False
         self.no_links = False
         self.slow_flush = False
-        self.fail_flush = None  # the part of a path whose next fsync fails
+        self.fail_flush = None  # (the part of a path, the size below which) whose next fsync fails
         self.flushed = {}  # inode -> content at its last fsync, for files written since
         self.baseline = {}  # inode -> content when the command came, for files that existed then
 
@@ -75,8 +75,8 @@ class CrashPoint(Operations):
             self.no_links = "nolinks" in words
             self.slow_flush = "slowflush" in words
             fail = next((w.split(":")[1:] for w in words if w.split(":")[0] == "failflush"), None)
-            # the name ("" for any) of the fsync to fail, or None
-            self.fail_flush = None if fail is None else (fail[0] if fail else "")
+            # (name or "", size below which the file must be) of the fsync to fail, or None
+            self.fail_flush = None if fail is None else (fail[0] if fail else "", int(fail[1]) if len(fail) > 1 else None)
             open(os.path.join(self.control, "operations"), "w").close()
             self.flushed = {}
             self.baseline = {}
@@ -158,7 +158,8 @@ class CrashPoint(Operations):
     def fsync(self, path, datasync, fh):
         self.change("fsync", self.full(path))
         with self.guard:
-            failing = self.fail_flush is not None and self.fail_flush in path
+            failing = (self.fail_flush is not None and self.fail_flush[0] in path and
+                       (self.fail_flush[1] is None or os.fstat(fh).st_size < self.fail_flush[1]))
             if failing:
                 self.fail_flush = None
         if failing:

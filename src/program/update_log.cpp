@@ -4,6 +4,8 @@
 
 #include "common/closing_period.h"
 #include "common/handles.h"
+#include "program/code_in_text.h"
+#include "program/exit_code.h"
 #include "program/texts.h"
 #include "version.h"
 
@@ -74,6 +76,9 @@ UpdateSteps UpdateLog::Steps() const {
     };
     return steps;
 }
+
+static_assert(EndsWithCode(kLogSucceeded, kExitInstalled) && EndsWithCode(kLogSameAsCarried, kExitInstalled) &&
+              EndsWithCode(kLogNotAsCarried, kExitNotAsCarried));
 
 void UpdateLog::Succeeded() const { Write(kLogSucceeded); }
 

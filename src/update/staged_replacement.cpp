@@ -56,31 +56,66 @@ UniqueFile OpenOwnFile(const Replacement& file) {
     return source;
 }
 
-// The staged files flushed on a thread of its own, each once it is whole, while the next one streams: every
-// staged file is on the disk before anything is replaced, and a flush that fails ends the run naming its file. A
-// file is flushed only once it is whole: a flush on the handle being written would hold up its writes on Windows,
-// which runs a handle's requests one at a time.
+// How much more of the last staged file is written before it is flushed again: a stretch the disk writes while
+// the file still streams, so that the flush before the replacing finds little left.
+constexpr uint64_t kFlushStep = 16 * 1024 * 1024;
+
+// The staged files flushed on a thread of its own: each once it is whole, while the next file streams, and the
+// last, which nothing follows, also as it grows, each time another kFlushStep bytes of it were written (earlier
+// files get no such flushes: theirs would only add to the disk's work while it still writes the file before).
+// The flushes as it grows go through a file object of their own, never the writer's handle: Windows runs one
+// handle's requests one at a time, so a flush there would hold up the writes. Every staged file is on the disk
+// before anything is replaced, and any flush that fails ends the run naming its file.
 class FlushBehind {
 public:
+    // The last staged file, as it is about to be written through staged, which shares writing for this: its
+    // flushes as it grows go through a handle of its own, reopened from staged without a name (where the system
+    // gives none, the file is flushed once whole only).
+    void Growing(const std::wstring& name, HANDLE staged) {
+        growing_ = {name, UniqueFile(ReOpenFile(staged, GENERIC_WRITE, FILE_SHARE_WRITE, 0))};
+        flushedFrom_ = 0;
+    }
+
+    // After each write of the last file, with its bytes written so far: starts a flush once another kFlushStep
+    // were written since the last began, unless one is running; throws the EUpdateError of a flush that failed.
+    void Wrote(uint64_t bytes) {
+        if (!growing_.file || bytes - flushedFrom_ < kFlushStep || !flusher_.Idle()) return;
+        flusher_.Wait();
+        flushedFrom_ = bytes;
+        Start(growing_.name, growing_.file.get());
+    }
+
     // Starts the flush of the staged file just written whole, once the flush before it has ended, and keeps the
     // file open until its own ends; throws the EUpdateError of the flush before, if it failed.
     void Flush(const std::wstring& name, UniqueFile staged) {
         Finish();
         flushing_ = std::move(staged);
-        flusher_.Run([name, file = flushing_.get()] {
-            if (!FlushFileBuffers(file)) throw FileFailure(name, GetLastError());
-        });
+        Start(name, flushing_.get());
     }
 
     // Waits for the flush running, if any; throws its EUpdateError if it failed.
     void Finish() {
         flusher_.Wait();
         flushing_ = {};
+        growing_ = {};
     }
 
 private:
-    UniqueFile flushing_;
-    WorkerThread flusher_;  // last: its job ends before the file closes
+    struct StagedFile {
+        std::wstring name;
+        UniqueFile file;
+    };
+
+    void Start(const std::wstring& name, HANDLE file) {
+        flusher_.Run([name, file] {
+            if (!FlushFileBuffers(file)) throw FileFailure(name, GetLastError());
+        });
+    }
+
+    UniqueFile flushing_;  // the whole file whose flush may still run
+    StagedFile growing_;   // the last file's own handle for its flushes as it grows
+    uint64_t flushedFrom_ = 0;
+    WorkerThread flusher_;  // last: its job ends before the files close
 };
 
 // Writes all of bytes at the staged file's end. A drive may write less than it was given and say so (Wine does
@@ -100,21 +135,27 @@ void WriteWhole(const Replacement& file, HANDLE staged, const char* bytes, DWORD
 // Writes the source's content under the staging name, as a file that did not exist before; keeps the
 // last-write time of a file of its own where it can, as CopyFile does. Content the program carries is read
 // through program, the program's own file, checked as it is read and must be exactly what its table says.
-// flushes flushes the staged file once it is whole.
+// flushes flushes the staged file (as it grows, when it is the last) and holds it until its last flush.
 void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker,
-           FlushBehind& flushes, const ReplacementSeams& seams) {
+           FlushBehind& flushes, bool last, const ReplacementSeams& seams) {
     const UniqueFile ownFile = file.source.carried ? UniqueFile() : OpenOwnFile(file);
     const HANDLE source = file.source.carried ? program : ownFile.get();
-    UniqueFile created(
-        CreateFileW(file.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The last file shares writing, with its own flushes only: anyone else who may open it for writing may write
+    // the installed file it replaces as well.
+    UniqueFile created(CreateFileW(file.staged.c_str(), GENERIC_WRITE, last ? FILE_SHARE_WRITE : 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!created) FailCopy(file, GetLastError());
     file.stagedCreated = true;
     const HANDLE staged = created.get();
+    if (last) flushes.Growing(file.name, staged);
 
     {
         ContentStream content(source, file.source, progress.steps.stopSwitch, reader, checker);
+        uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
             WriteWhole(file, staged, chunk->bytes.get(), chunk->size, seams);
+            size += chunk->size;
+            flushes.Wrote(size);
             progress.Add(chunk->size);
             ThrowIfStopped(progress.steps);
         }
@@ -258,7 +299,8 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
         WorkerThread reader;
         WorkerThread checker;
         FlushBehind flushes;
-        for (Replacement& file : files) Stage(file, source.program.get(), progress, reader, checker, flushes, seams);
+        for (Replacement& file : files)
+            Stage(file, source.program.get(), progress, reader, checker, flushes, &file == &files.back(), seams);
         flushes.Finish();
     }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);

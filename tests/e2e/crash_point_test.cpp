@@ -155,18 +155,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrashPoint, testing::ValuesIn(kCrashCases),
 struct FailedFlushCase {
     const char* name;
     const char* file;  // whose first flush fails
+    size_t msgBytes;   // of the new MSG.dat; 0: the usual few bytes
 };
 
 void PrintTo(const FailedFlushCase& c, std::ostream* out) { *out << c.name; }
 
-// A staged file is flushed once whole, while the next file streams. A flush that fails (the disk's error, on the
-// file's first fsync) ends the run before anything is replaced, naming that file, with nothing of the run left:
-// SCR.ifx's, while MSG.dat streams, or MSG.dat's, the last.
+// A staged file is flushed once whole, while the next file streams; the last one, MSG.dat, also as it grows. A
+// flush that fails (the disk's error, on the file's first fsync) ends the run before anything is replaced, naming
+// that file, with nothing of the run left: SCR.ifx's, whole by then, or MSG.dat's while it still streams, its
+// first 16 MiB written, which only a flush as it grows can meet: the drive fails no flush of the whole file.
 class FailedFlushOnCrashPoint : public testing::TestWithParam<FailedFlushCase> {};
 
 const FailedFlushCase kFailedFlushCases[] = {
-    {"WhenSCRIsWhole", "SCR.ifx"},
-    {"WhenMSGIsWhole", "MSG.dat"},
+    {"WhenSCRIsWhole", "SCR.ifx", 0},
+    {"WhileMSGStreams", "MSG.dat", 24 * 1024 * 1024},
 };
 
 TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
@@ -174,13 +176,16 @@ TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
         << "the crash-point drive is not mounted: the OnRealDrives.Mount test mounts it";
     CrashPointDrive drive;
     const Installation installation(DriveFolder(L"crash"));
+    const size_t msgBytes = GetParam().msgBytes;
+    if (msgBytes > 0) WriteWholeFile(installation.folders().source + L"\\MSG.dat", std::string(msgBytes, 'n'));
     const ScratchFolder logFolder;
     const std::wstring log = logFolder.Path() + L"\\update.log";
     const std::string file = GetParam().file;
-    drive.Command("count failflush:" + file);
+    drive.Command("count failflush:" + file + (msgBytes > 0 ? ":" + std::to_string(msgBytes) : ""));
     const DWORD exitCode =
         RunWithoutAWindow({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent \"/log=" + log + L"\""});
-    EXPECT_EQ(FolderContents(installation.folders().install), kOldInstallation);
+    // Not printed: MSG.dat may hold megabytes.
+    EXPECT_TRUE(FolderContents(installation.folders().install) == kOldInstallation) << "the installation changed";
     EXPECT_EQ(exitCode, kFailedFlushCode);
     const std::wstring logged = L" 失敗: 終了コード " + std::to_wstring(kFailedFlushCode) + L": '" +
                                 std::wstring(file.begin(), file.end()) + L"' のコピーに失敗しました / ";
