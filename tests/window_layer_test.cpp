@@ -9,6 +9,7 @@
 #include <string>
 
 #include "build_folder.h"
+#include "common/closing_period.h"
 #include "common/handles.h"
 #include "installation.h"
 #include "product_key.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-// Every text of the runs that show nothing: the log's lines and the failures only they meet. There is no other
-// language; the update core's messages are in update/messages.h.
+// Every text that is not the window's own: the log's lines, which every run writes, a failure that is none of the
+// update's, and the failures only the runs without a window meet. There is no other language; the update core's
+// messages are in update/messages.h.
 inline constexpr wchar_t kInvalidCommandLineMessage[] = L"コマンドラインが不正です: ";
 // A failure that is none of the update's own, such as memory running out; its own text follows on a second line.
 inline constexpr wchar_t kUpdateFailedMessage[] = L"アップデートに失敗しました";
