@@ -107,7 +107,7 @@ echo "ok: damaged copies and sound variants made"
 # program names: the kit itself, or one of its files. Under Wine too, with the maker for Windows.
 checked() {  # MAKER... KIT NAMED: refused, naming NAMED; NAMED "sound": passed, the same as the folder's files
   local named="${*: -1}" kit="${*: -2:1}" maker_command=("${@:1:$#-2}") output status=0
-  output="$(cd "$kits" && "${maker_command[@]}" check "$kit" files 2>&1)" || status=$?
+  output="$(cd "$kits" && "${maker_command[@]}" check "$kit" files 2>&1 </dev/null)" || status=$?
   output="${output//$'\r'/}"  # the maker for Windows ends its lines as Windows does
   if [ "$named" = sound ]; then
     [ $status -eq 0 ] || { echo "the maker's check refused $kit: $output" >&2; exit 1; }
@@ -118,6 +118,7 @@ checked() {  # MAKER... KIT NAMED: refused, naming NAMED; NAMED "sound": passed,
 }
 while read -r kit named; do
   checked "$maker" "$kit" "$named"
+  checked wine "$2/kit-maker.exe" "$kit" "$named"
 done <<'KITS'
 update-kit.exe sound
 other-order.exe sound
@@ -132,9 +133,7 @@ ends-before-its-size.exe SCR.ifx
 names-a-file-twice.exe names-a-file-twice.exe
 names-another-file.exe names-another-file.exe
 KITS
-checked wine "$2/kit-maker.exe" update-kit.exe sound
-checked wine "$2/kit-maker.exe" flipped-SCR.ifx.exe SCR.ifx
-echo "ok: the maker's check passes the sound kits and refuses the damaged ones, naming what the program names"
+echo "ok: the makers' checks pass the sound kits and refuse the damaged ones, naming what the program names"
 
 # The SHA-256 the maker writes, against sha256sum, on both sides of where the length needs a second last block.
 mkdir "$kits/sizes"
