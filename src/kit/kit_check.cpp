@@ -11,7 +11,7 @@
 
 namespace {
 
-// As much as the program decodes at a time.
+// How much is decoded at a time: the file's size never needs to fit in memory.
 constexpr size_t kDecodedBytes = 256 * 1024;
 const std::string kFrameRefused =
     "its Zstandard frame is damaged or not one the program takes (one frame of its "

@@ -9,16 +9,6 @@
 #include "update/messages.h"
 #include "update/own_program.h"
 
-namespace {
-
-uint64_t FileSize(HANDLE file, const std::wstring& name) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) throw FileUnreadable(name, GetLastError());
-    return static_cast<uint64_t>(size.QuadPart);
-}
-
-}  // namespace
-
 std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring& path) {
     const std::wstring programName = FileNameOf(path);
     const HANDLE handle = program.get();
@@ -30,7 +20,7 @@ std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring
                                  if (!read) throw FileUnreadable(programName, GetLastError());
                                  return *read == size;
                              },
-                             FileSize(handle, programName)};
+                             OpenFileSize(handle, programName)};
     const KitReading reading = ReadKit(bytes);
     if (const auto* damage = std::get_if<KitDamage>(&reading))
         throw UpdateDamaged(damage->file ? UpdateFileName(*damage->file) : programName);

@@ -1,5 +1,7 @@
 #include "update/file_operations.h"
 
+#include "update/messages.h"
+
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
 std::optional<DWORD> ReadFileAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
@@ -33,3 +35,9 @@ bool DeleteIfPresent(const std::wstring& path) {
 }
 
 bool IsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+uint64_t OpenFileSize(HANDLE file, const std::wstring& name) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) throw FileUnreadable(name, GetLastError());
+    return static_cast<uint64_t>(size.QuadPart);
+}

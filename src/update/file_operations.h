@@ -15,6 +15,9 @@ std::optional<DWORD> ReadFileAt(HANDLE file, uint64_t offset, void* buffer, DWOR
 
 // 0 when the file cannot be seen.
 uint64_t FileSize(const std::wstring& path);
+// The size of the open file named name; throws EUpdateError naming it, with the system's reason, when it cannot be
+// had.
+uint64_t OpenFileSize(HANDLE file, const std::wstring& name);
 
 // Whether path is a file, not a folder (a folder of a side file's name is not the run's).
 bool IsFile(const std::wstring& path);

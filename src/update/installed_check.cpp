@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/handles.h"
+#include "update/file_operations.h"
 #include "update/messages.h"
 #include "update/sha256.h"
 
@@ -17,9 +18,7 @@ bool Matches(const std::wstring& installed, const std::wstring& name, const Carr
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
         throw FileUnreadable(name, error);
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) throw FileUnreadable(name, GetLastError());
-    if (static_cast<uint64_t>(size.QuadPart) != carried.installedSize) return false;
+    if (OpenFileSize(file.get(), name) != carried.installedSize) return false;
     return Sha256OfFile(file.get(), name) == carried.sha256;
 }
 
