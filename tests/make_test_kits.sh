@@ -133,6 +133,12 @@ ends-before-its-size.exe SCR.ifx
 names-a-file-twice.exe names-a-file-twice.exe
 names-another-file.exe names-another-file.exe
 KITS
+# table refuses a kit whose table the program refuses, with check's sentence, never printing that table.
+if table="$("$maker" table "$kits/cut-in-SCR.ifx.exe" 2>&1)" ||
+  [ "$table" != "$("$maker" check "$kits/cut-in-SCR.ifx.exe" 2>&1)" ]; then
+  echo "the maker's table did not refuse a damaged kit as check does: $table" >&2
+  exit 1
+fi
 echo "ok: the makers' checks pass the sound kits and refuse the damaged ones, naming what the program names"
 
 # The SHA-256 the maker writes, against sha256sum, on both sides of where the length needs a second last block.

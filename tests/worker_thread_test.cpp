@@ -39,11 +39,27 @@ TEST(WorkerThread, TakesAJobGivenWhileAnotherRunsOnceThatEnds) {
     EXPECT_FALSE(overlapped);
 }
 
-// A job's failure goes to whoever waits for it, once; a job given after it is refused with that failure.
+// A job's failure goes to whoever waits for it, once, whether the job ended before the wait began or while it
+// waited; a job given after a failed one is refused with that failure.
 TEST(WorkerThread, HandsAFailureToWhoeverWaitsOnce) {
     WorkerThread worker;
-    worker.Run([] { throw std::runtime_error("the first job failed"); });
+    worker.Run([] { throw std::runtime_error("failed before the wait"); });
+    while (!worker.Idle()) Sleep(1);
     EXPECT_THROW(worker.Wait(), std::runtime_error);
+    EXPECT_NO_THROW(worker.Wait());
+
+    // The job cannot fail before it is released, a while after the wait begins.
+    std::atomic<bool> release = false;
+    worker.Run([&] {
+        while (!release) Sleep(1);
+        throw std::runtime_error("failed while waited for");
+    });
+    std::thread releaser([&] {
+        Sleep(100);
+        release = true;
+    });
+    EXPECT_THROW(worker.Wait(), std::runtime_error);
+    releaser.join();
     EXPECT_NO_THROW(worker.Wait());
 
     worker.Run([] { throw std::runtime_error("the second job failed"); });
