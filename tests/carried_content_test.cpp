@@ -146,9 +146,10 @@ const DamagedContentCase kDamagedContents[] = {
     // Only the version the maker writes.
     {"Version0", [](TestKit& k) { k.header.version = 0; }, nullptr, L"update-kit.exe", false, true},
     {"Version2", [](TestKit& k) { k.header.version = 2; }, nullptr, L"update-kit.exe", false, true},
-    {"Version4", [](TestKit& k) { k.header.version = 4; }, nullptr, L"update-kit.exe", false, true},
-    {"CountOfOne", [](TestKit& k) { k.header.fileCount = 1; }, nullptr, L"update-kit.exe", false, true},
-    {"CountOfThree", [](TestKit& k) { k.header.fileCount = 3; }, nullptr, L"update-kit.exe", false, true},
+    {"Version3", [](TestKit& k) { k.header.version = 3; }, nullptr, L"update-kit.exe", false, true},
+    {"Version5", [](TestKit& k) { k.header.version = 5; }, nullptr, L"update-kit.exe", false, true},
+    {"CountOfOne", [](TestKit& k) { k.header.entryCount = 1; }, nullptr, L"update-kit.exe", false, true},
+    {"CountOfThree", [](TestKit& k) { k.header.entryCount = 3; }, nullptr, L"update-kit.exe", false, true},
     {"MagicChanged", [](TestKit& k) { k.header.magic[3] = 'X'; }, nullptr, L"update-kit.exe", false, true},
     {"CutOneBytePastTheImage", nullptr, [](const TestKit&, std::string& a) { a.resize(1); }, L"update-kit.exe", false,
      true},
@@ -285,7 +286,7 @@ TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
         std::function<void()> hold;
         if (run % 10 == 0) hold = [] { Sleep(20); };
         try {
-            ContentStream content(source->program.get(), msg, nullptr, reader, checker, hold);
+            ContentStream content(source->program.get(), msg, {}, nullptr, reader, checker, hold);
             uint64_t bytes = 0;
             while (const Chunk* chunk = content.Next()) bytes += chunk->size;
             FAIL() << "run " << run << ": " << bytes << " bytes of damaged content taken as whole";
@@ -310,7 +311,7 @@ TEST_F(CarriedContent, AFailureFoundAfterTheLastByteIsNeverTakenForTheEnd) {
         for (int i = 0; i < 30 && !writerHeardTheEnd; ++i) Sleep(10);
     };
     try {
-        ContentStream content(source->program.get(), source->files[0], nullptr, reader, checker, holdTheReader);
+        ContentStream content(source->program.get(), source->files[0], {}, nullptr, reader, checker, holdTheReader);
         while (content.Next()) {}
         writerHeardTheEnd = true;
         ADD_FAILURE() << "damaged content taken as whole";
@@ -329,10 +330,10 @@ TEST_F(CarriedContent, AStreamLeftPartWayLeavesItsWorkersFree) {
     WorkerThread checker;
     for (int run = 0; run < kRuns; ++run) {
         {
-            ContentStream leftPartWay(source->program.get(), scr, nullptr, reader, checker);
+            ContentStream leftPartWay(source->program.get(), scr, {}, nullptr, reader, checker);
             ASSERT_TRUE(leftPartWay.Next());
         }
-        ContentStream whole(source->program.get(), scr, nullptr, reader, checker);
+        ContentStream whole(source->program.get(), scr, {}, nullptr, reader, checker);
         std::string content;
         while (const Chunk* chunk = whole.Next()) content.append(chunk->bytes.get(), chunk->size);
         ASSERT_EQ(content.size(), kScr.size()) << "run " << run;

@@ -33,6 +33,47 @@ cmp "$kits/update-kit.exe" "$kits/made-again.exe" || { echo "the same program an
 cmp "$kits/update-kit.exe" "$kits/made-on-windows.exe" ||
   { echo "the kit maker for Windows wrote other bytes than the one for Linux" >&2; exit 1; }
 echo "ok: made twice, and on Windows, byte for byte the same"
+
+# A patch kit of the same files from two earlier versions (BUILD/kits/earlier-1 and earlier-2, for the kit tests
+# to install it over), on one thread and on four, and on Windows: the same bytes. The maker's lines, one per patch.
+python3 - "$kits" <<'PYTHON'
+import os, sys
+kits = sys.argv[1]
+for version, at in (("earlier-1", 1000), ("earlier-2", 9000)):
+    os.mkdir("%s/%s" % (kits, version))
+    for name in ("SCR.ifx", "MSG.dat"):
+        with open("%s/files/%s" % (kits, name), "rb") as f:
+            data = f.read()
+        with open("%s/%s/%s" % (kits, version, name), "wb") as f:
+            f.write(data[:at] + b"what %s held" % version.encode() + data[at + 64:])
+PYTHON
+earlier=(earlier-1 earlier-2)
+(cd "$kits" && "$maker" patch --threads=1 ../update.exe files "${earlier[@]}" patch-kit.exe >patch-kit.lines)
+(cd "$kits" && "$maker" patch --threads=4 ../update.exe files "${earlier[@]}" patch-kit-4.exe >/dev/null)
+(cd "$kits" && wine "$2/kit-maker.exe" patch --threads=4 ../update.exe files "${earlier[@]}" patch-on-windows.exe \
+  </dev/null >/dev/null)
+for other in patch-kit-4.exe patch-on-windows.exe; do
+  cmp "$kits/patch-kit.exe" "$kits/$other" || { echo "$other holds other bytes than patch-kit.exe" >&2; exit 1; }
+done
+line='[0-9]+ bytes in [0-9]+, [0-9]+\.[0-9]{2} %, [0-9]+\.[0-9] s'
+grep -Eqx "SCR.ifx from base 1: $line" "$kits/patch-kit.lines" && grep -Eqx "MSG.dat from base 2: $line" \
+  "$kits/patch-kit.lines" && [ "$(wc -l <"$kits/patch-kit.lines")" = 4 ] ||
+  { cat "$kits/patch-kit.lines" >&2; echo "the maker's lines are not one per patch" >&2; exit 1; }
+# On a console, each line shows its percent first.
+console="$(cd "$kits" && script -qec "$maker patch ../update.exe files earlier-1 console.exe" /dev/null)"
+[[ "$console" == *$'\rSCR.ifx from base 1: 0 %'*$'\rSCR.ifx from base 1: '[0-9]*' bytes in '* ]] ||
+  { echo "no percent on a console: $console" >&2; exit 1; }
+# Files of several of Zstandard's jobs: on one thread and on four, the same bytes, from both makers.
+mkdir "$kits/large"
+python3 -c 'import hashlib, sys
+block = b"".join(hashlib.sha256(b"%d" % i).digest() for i in range(4096))
+open(sys.argv[1] + "/SCR.ifx", "wb").write(block * 560)
+open(sys.argv[1] + "/MSG.dat", "wb").write(block[:1000])' "$kits/large"
+(cd "$kits" && "$maker" make --threads=1 ../update.exe large large-1.exe >/dev/null &&
+  wine "$2/kit-maker.exe" make --threads=4 ../update.exe large large-4.exe </dev/null >/dev/null)
+cmp "$kits/large-1.exe" "$kits/large-4.exe" || { echo "4 threads on Windows wrote other bytes than 1" >&2; exit 1; }
+rm -r "$kits/large" "$kits/large-1.exe" "$kits/large-4.exe"
+echo "ok: a patch kit made on one thread and on four, and on Windows, byte for byte the same, with a line per patch"
 # An update file of no bytes.
 mkdir "$kits/empty-files"
 cp "$kits/files/MSG.dat" "$kits/empty-files/"
@@ -47,7 +88,7 @@ while read -r name at stored _ how _; do
 done < <("$maker" table "$kits/update-kit.exe")
 [ "${method[SCR.ifx]}" = 93 ] && [ "${method[MSG.dat]}" = 0 ] ||
   { echo "the kit should carry SCR.ifx as a Zstandard frame and MSG.dat as it is" >&2; exit 1; }
-image_end=$((offset[SCR.ifx] - 24 - 2 * 80))
+image_end=$((offset[SCR.ifx] - 24 - 2 * 120))
 
 flip_byte() {  # KIT_OUT OFFSET
   cp "$kits/update-kit.exe" "$1"
@@ -62,15 +103,15 @@ for name in SCR.ifx MSG.dat; do
   flip_byte "$kits/flipped-$name.exe" $((offset[$name] + size[$name] / 2))
   cut_at "$kits/cut-in-$name.exe" $((offset[$name] + size[$name] / 2))
 done
-cut_at "$kits/cut-in-table.exe" $((image_end + 24 + 80 + 10))
+cut_at "$kits/cut-in-table.exe" $((image_end + 24 + 120 + 10))
 cut_at "$kits/cut-3-past-image.exe" $((image_end + 3))
 
 # Copies whose table is changed: KIT_OUT and what to change.
 change_table() {
   python3 - "$kits/update-kit.exe" "$image_end" "$1" "$2" <<'PYTHON'
 import struct, sys
-HEADER = struct.Struct("<8sIIQ")  # magic, version, file count, length
-ENTRY = struct.Struct("<16sQQQII32s")  # name, offset, stored size, installed size, method, zero, SHA-256
+HEADER = struct.Struct("<8sIIQ")  # magic, version, number of entries, length
+ENTRY = struct.Struct("<16sQQQII32sQ32s")  # name, offset, sizes stored and installed, method, zero, SHA-256, base
 with open(sys.argv[1], "rb") as f:
     data = bytearray(f.read())
 start = int(sys.argv[2])
@@ -184,3 +225,23 @@ refuses "$kits/update-kit.exe" "update-kit.exe already carries something after i
 refuses "$kits/signed-update-kit.exe" "signed-update-kit.exe is signed"
 refuses "$kits/files/SCR.ifx" "SCR.ifx is not a Windows program"
 echo "ok: a carrying, a signed and a non-program refused"
+
+# A patch kit checked against its earlier versions; without them it cannot be, and the maker says so. An earlier
+# folder that holds the new files themselves gives nothing to patch from.
+(cd "$kits" && "$maker" check patch-kit.exe files earlier-1 earlier-2 >"$scratch/checked") ||
+  { echo "the maker's check refused the patch kit" >&2; exit 1; }
+[ "$(grep -c ', as the table says, the same as files/' "$scratch/checked")" = 4 ] ||
+  { cat "$scratch/checked" >&2; echo "the check did not check each patch" >&2; exit 1; }
+if (cd "$kits" && "$maker" check patch-kit.exe files earlier-2 2>"$scratch/refusal"); then
+  echo "the maker's check passed a patch whose base it was not given" >&2
+  exit 1
+fi
+grep -q "SCR.ifx: its patch from a base of .* cannot be checked: none of the earlier folders given holds it" \
+  "$scratch/refusal" || { cat "$scratch/refusal" >&2; exit 1; }
+if (cd "$kits" && "$maker" patch ../update.exe files earlier-1 files "$scratch/refused.exe" 2>"$scratch/refusal"); then
+  echo "the maker made a patch kit from the new files themselves" >&2
+  exit 1
+fi
+grep -qx "kit-maker: files holds the same files as files: there is nothing to patch from it" "$scratch/refusal" ||
+  { cat "$scratch/refusal" >&2; exit 1; }
+echo "ok: a patch kit checked against its earlier versions, and refused without them; nothing to patch refused"

@@ -50,7 +50,7 @@ TestKit KitOf(std::vector<KitEntry> entries, std::vector<std::string> contents) 
     TestKit kit;
     std::memcpy(kit.header.magic, kKitMagic, sizeof(kKitMagic));
     kit.header.version = kKitVersion;
-    kit.header.fileCount = 2;
+    kit.header.entryCount = 2;
     kit.entries = std::move(entries);
     kit.contents = std::move(contents);
     return kit;
@@ -99,10 +99,10 @@ std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path) {
     return CarriedSource(std::move(kit), path);
 }
 
-std::optional<std::string> MakerRefusalOf(const std::wstring& path) {
+std::optional<std::string> MakerRefusalOf(const std::wstring& path, const std::vector<std::wstring>& earlier) {
     const std::string bytes = ReadWholeFile(path);
     try {
-        CheckKit(bytes, "update-kit.exe", std::nullopt);
+        CheckKit(bytes, "update-kit.exe", std::nullopt, {earlier.begin(), earlier.end()});
         return std::nullopt;
     } catch (const KitMakerError& refusal) {
         return refusal.what();

@@ -33,6 +33,6 @@ std::string ZstandardFrame(const std::string& content);
 // it is the running program's.
 std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path);
 
-// The refusal of the kit at path by the kit maker's check, which calls the kit update-kit.exe; nothing when it
-// passes.
-std::optional<std::string> MakerRefusalOf(const std::wstring& path);
+// The refusal of the kit at path by the kit maker's check, which calls the kit update-kit.exe and finds the bases
+// of its patches in the earlier folders; nothing when it passes.
+std::optional<std::string> MakerRefusalOf(const std::wstring& path, const std::vector<std::wstring>& earlier = {});

@@ -7,8 +7,11 @@
 #include <vector>
 
 // Checks the kit whose file holds bytes as the program checks it before it changes anything: its table
-// (update/kit_reader.h), then each file decoded (update/frame_decoding.h) and hashed against the table; given a
-// folder, each file also against the folder's. Throws KitMakerError with the first reason the program would refuse
-// the kit for, or with the file that differs from the folder's; otherwise answers a line per file.
+// (update/kit_reader.h), then each content decoded (update/frame_decoding.h), a patch against the file of the
+// earlier folders that is its base, and hashed against the table; given a folder, each file also against the
+// folder's. Throws KitMakerError with the first reason the program would refuse the kit for, with the file that
+// differs from the folder's, or with a patch whose base none of the earlier folders holds; otherwise answers a line
+// per content.
 std::vector<std::string> CheckKit(std::string_view bytes, std::string_view name,
-                                  const std::optional<std::filesystem::path>& folder);
+                                  const std::optional<std::filesystem::path>& folder,
+                                  const std::vector<std::filesystem::path>& earlier = {});

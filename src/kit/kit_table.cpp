@@ -18,12 +18,11 @@ std::string Refusal(std::string_view name, const KitDamage& damage) {
     return what + damage.reason + "; the program refuses it as damaged, naming " + named;
 }
 
-std::string TableLine(const CarriedFile& file) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    const CarriedContent& content = file.content;
-    std::string digest;
-    for (const uint8_t byte : content.sha256) digest += {kHex[byte >> 4], kHex[byte & 15]};
-    return std::string(kKitFileNames[file.file]) + " " + std::to_string(content.offset) + " " +
-           std::to_string(content.storedSize) + " " + std::to_string(content.installedSize) + " " +
-           std::to_string(content.method) + " " + digest;
+std::string TableLine(size_t file, const CarriedContent& content) {
+    std::string line = std::string(kKitFileNames[file]) + " " + std::to_string(content.offset) + " " +
+                       std::to_string(content.storedSize) + " " + std::to_string(content.installedSize) + " " +
+                       std::to_string(content.method) + " " + HexOf<char>(content.sha256);
+    if (content.method == kKitZstandardPatch)
+        line.append(" ").append(std::to_string(content.base.size)).append(" ").append(HexOf<char>(content.base.sha256));
+    return line;
 }

@@ -12,5 +12,6 @@ std::vector<CarriedFile> KitFilesOf(std::string_view bytes, std::string_view nam
 // A refusal of the kit named name for reason, as the program refuses it: naming the update file at index file, or
 // the kit itself.
 std::string Refusal(std::string_view name, const KitDamage& damage);
-// A file as a line: name, offset in the kit's file, stored size, installed size, method, SHA-256 in hexadecimal.
-std::string TableLine(const CarriedFile& file);
+// One content of a file as a line: name, offset in the kit's file, stored size, installed size, method, SHA-256 in
+// hexadecimal; for a patch, then its base's size and SHA-256.
+std::string TableLine(size_t file, const CarriedContent& content);

@@ -15,6 +15,7 @@ inline constexpr DWORD kExitNotInstalled = ERROR_UNKNOWN_PRODUCT;             //
 inline constexpr DWORD kExitPathUnusable = ERROR_BAD_CONFIGURATION;           // 1610
 inline constexpr DWORD kExitBusy = ERROR_INSTALL_ALREADY_RUNNING;             // 1618: tools retry later
 inline constexpr DWORD kExitDamaged = ERROR_FILE_CORRUPT;                     // 1392: download the update again
+inline constexpr DWORD kExitOtherVersion = ERROR_PATCH_TARGET_NOT_FOUND;      // 1642: patches for another version
 inline constexpr DWORD kExitInvalidCommandLine = ERROR_INVALID_COMMAND_LINE;  // 1639
 inline constexpr DWORD kExitFailed = ERROR_INSTALL_FAILURE;                   // 1603: a failure with no system code
 inline constexpr DWORD kExitOutOfMemory = ERROR_NOT_ENOUGH_MEMORY;            // 8

@@ -14,6 +14,8 @@ inline constexpr wchar_t kLogInstallationFolder[] = L"インストール先: ";
 inline constexpr wchar_t kLogSourceFolder[] = L"アップデート元: ";
 inline constexpr wchar_t kLogReplaced[] = L"置き換え: ";
 inline constexpr wchar_t kLogBytes[] = L" バイト)";
+inline constexpr wchar_t kLogAlreadyInstalled[] = L"変更なし: ";
+inline constexpr wchar_t kLogSameAsUpdate[] = L" はこのアップデートと同じです";
 inline constexpr wchar_t kLogSucceeded[] = L"完了: 終了コード 0";
 inline constexpr wchar_t kLogSameAsCarried[] =
     L"照合: インストールされているファイルはこのアップデートと同じです: 終了コード 0";

@@ -74,6 +74,9 @@ UpdateSteps UpdateLog::Steps() const {
     steps.fileReplaced = [this](const std::wstring& name, uint64_t bytes) {
         Write(kLogReplaced + name + L" (" + std::to_wstring(bytes) + kLogBytes);
     };
+    steps.alreadyInstalled = [this](const std::wstring& name) {
+        Write(kLogAlreadyInstalled + name + kLogSameAsUpdate);
+    };
     return steps;
 }
 

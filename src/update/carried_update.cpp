@@ -27,8 +27,15 @@ std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring
     if (std::holds_alternative<PlainProgram>(reading)) return std::nullopt;
 
     UpdateSource source{path, {}, std::move(program)};
-    for (const CarriedFile& carried : std::get<std::vector<CarriedFile>>(reading))
-        source.files.push_back(UpdateFile{UpdateFileName(carried.file), {}, carried.content});
+    for (const CarriedFile& carried : std::get<std::vector<CarriedFile>>(reading)) {
+        UpdateFile file{UpdateFileName(carried.file), {}, std::nullopt, {}};
+        if (carried.contents.front().method == kKitZstandardPatch) {
+            file.patches = carried.contents;
+        } else {
+            file.carried = carried.contents.front();
+        }
+        source.files.push_back(std::move(file));
+    }
     return source;
 }
 

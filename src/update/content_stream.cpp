@@ -38,15 +38,16 @@ void Judge(FrameDecoding::Outcome outcome, const UpdateFile& file) {
 
 }  // namespace
 
-ContentStream::ContentStream(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch, WorkerThread& reader,
-                             WorkerThread& checker, std::function<void()> failing)
+ContentStream::ContentStream(HANDLE source, const UpdateFile& file, std::span<const char> base,
+                             const StopSwitch* stopSwitch, WorkerThread& reader, WorkerThread& checker,
+                             std::function<void()> failing)
     : reader_(reader), checker_(checker), failing_(std::move(failing)) {
     for (Chunk& chunk : ring_) chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     try {
-        Start(reader_, [this, source, &file, stopSwitch] {
+        Start(reader_, [this, source, &file, base, stopSwitch] {
             const uint32_t method = file.carried ? file.carried->method : kKitStored;
-            if (method == kKitZstandard) {
-                ReadDecoded(source, file, stopSwitch);
+            if (method == kKitZstandard || method == kKitZstandardPatch) {
+                ReadDecoded(source, file, base, stopSwitch);
             } else {
                 ReadAsItIs(source, file, stopSwitch);
             }
@@ -173,8 +174,9 @@ void ContentStream::ReadAsItIs(HANDLE source, const UpdateFile& file, const Stop
 
 // The content the program carries as one Zstandard frame, decoded by the kit's rules (update/frame_decoding.h),
 // each step hearing a stop or the stream's end, whatever the frame does.
-void ContentStream::ReadDecoded(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch) {
-    FrameDecoding frame(*file.carried);
+void ContentStream::ReadDecoded(HANDLE source, const UpdateFile& file, std::span<const char> base,
+                                const StopSwitch* stopSwitch) {
+    FrameDecoding frame(*file.carried, base);
     const auto input = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     uint64_t at = StartOf(file);
     Chunk* output = nullptr;

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "update/slim_lock.h"
 #include "update/stop_switch.h"
@@ -28,11 +29,12 @@ class ContentStream {
 public:
     // Starts reading file's content from source, the open file that holds it (for what the program carries, its
     // own file, which the stream reads at the content's offset), on reader; checker checks what the program
-    // carries. Each takes its job once the one in hand has ended. A stop asked of stopSwitch (if any) ends
-    // the reading within a chunk's work. failing, if any, runs on a worker that failed, before its failure ends
-    // the stream: a test holds the worker there, where the other threads must not take the content for whole.
-    ContentStream(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch, WorkerThread& reader,
-                  WorkerThread& checker, std::function<void()> failing = {});
+    // carries. A patch decodes against base, the bytes of its base, which stay as they are while the stream lives. Each
+    // takes its job once the one in hand has ended. A stop asked of stopSwitch (if any) ends the reading within a
+    // chunk's work. failing, if any, runs on a worker that failed, before its failure ends the stream: a test holds the
+    // worker there, where the other threads must not take the content for whole.
+    ContentStream(HANDLE source, const UpdateFile& file, std::span<const char> base, const StopSwitch* stopSwitch,
+                  WorkerThread& reader, WorkerThread& checker, std::function<void()> failing = {});
     // Ends whatever still runs and waits for it.
     ~ContentStream();
     ContentStream(const ContentStream&) = delete;
@@ -50,7 +52,7 @@ private:
 
     // The workers' jobs.
     void ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
-    void ReadDecoded(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
+    void ReadDecoded(HANDLE source, const UpdateFile& file, std::span<const char> base, const StopSwitch* stopSwitch);
     void Check(const UpdateFile& file);
 
     // What the workers ask and tell. Those that wait return nothing, or false, once the stream has an outcome.

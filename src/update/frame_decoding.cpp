@@ -5,23 +5,47 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
+#include <algorithm>
+
 namespace {
 
+constexpr uint64_t kWholeWindowMost = uint64_t{1} << kZstandardWindowLogMax;
+
+// The largest window content's frame may ask for: a whole file's, kZstandardWindowLogMax; a patch's, twice the
+// larger of its base and its file, which reaches all of the base throughout the file however the maker rounds it.
+uint64_t WindowMost(const CarriedContent& content) {
+    if (content.method != kKitZstandardPatch) return kWholeWindowMost;
+    return std::max(kWholeWindowMost, 2 * std::max(content.base.size, content.installedSize));
+}
+
+// The window log the decoder must allow for a window of at most most bytes.
+int WindowLogFor(uint64_t most) {
+    int log = kZstandardWindowLogMax;
+    while (log < ZSTD_WINDOWLOG_MAX && (uint64_t{1} << log) < most) ++log;
+    return log;
+}
+
 // Whether bytes begin with the header of a Zstandard frame that holds content (not a skippable frame's), asks a
-// window of at most kZstandardWindowLogMax and needs no dictionary. Checked before any decoding, because the
-// decoder takes a frame whose content size is in its header, and that fits the room given, in one pass that
-// applies no window limit.
-bool IsFrameWithin(const char* bytes, size_t size) {
+// window of at most windowMost and needs no dictionary. Checked before any decoding, because the decoder takes a
+// frame whose content size is in its header, and that fits the room given, in one pass that applies no window
+// limit.
+bool IsFrameWithin(const char* bytes, size_t size, uint64_t windowMost) {
     ZSTD_frameHeader header{};
     return ZSTD_getFrameHeader(&header, bytes, size) == 0 && header.frameType == ZSTD_frame &&
-           header.windowSize <= (uint64_t{1} << kZstandardWindowLogMax) && header.dictID == 0;
+           header.windowSize <= windowMost && header.dictID == 0;
 }
 
 }  // namespace
 
-FrameDecoding::FrameDecoding(const CarriedContent& content)
-    : context_(ZSTD_createDCtx()), storedLeft_(content.storedSize), sizeLeft_(content.installedSize) {
-    if (context_) ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kZstandardWindowLogMax);
+FrameDecoding::FrameDecoding(const CarriedContent& content, std::span<const char> base)
+    : context_(ZSTD_createDCtx()),
+      windowMost_(WindowMost(content)),
+      storedLeft_(content.storedSize),
+      sizeLeft_(content.installedSize) {
+    if (!context_) return;
+    ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, WindowLogFor(windowMost_));
+    // Referenced, not copied, for the one frame: the caller keeps the base for as long as this decodes.
+    if (content.method == kKitZstandardPatch) ZSTD_DCtx_refPrefix(context_, base.data(), base.size());
 }
 
 FrameDecoding::~FrameDecoding() { ZSTD_freeDCtx(context_); }
@@ -29,7 +53,7 @@ FrameDecoding::~FrameDecoding() { ZSTD_freeDCtx(context_); }
 FrameDecoding::Outcome FrameDecoding::Take(const char* bytes, size_t size) {
     if (!context_) return Outcome::kOutOfMemory;
     if (size == 0 || size > storedLeft_) return Outcome::kDamaged;
-    if (!started_ && !IsFrameWithin(bytes, size)) return Outcome::kDamaged;
+    if (!started_ && !IsFrameWithin(bytes, size, windowMost_)) return Outcome::kDamaged;
     started_ = true;
     input_ = bytes;
     given_ = size;

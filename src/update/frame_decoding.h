@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "update/kit_format.h"
 
@@ -9,13 +10,16 @@ struct ZSTD_DCtx_s;
 
 // One Zstandard frame a kit carries, decoded by the kit's rules, a stretch at a time, for the program and the kit
 // maker alike: the stored bytes are one frame that holds content (no skippable frame, nothing after it), asks a
-// window of at most kZstandardWindowLogMax, needs no dictionary, and decodes to exactly the table's installed size:
-// never more comes out, whatever the frame says. Free of Windows, like the format.
+// window of at most kZstandardWindowLogMax (a patch's: see kit_format.h), needs no dictionary, and decodes to
+// exactly the table's installed size: never more comes out, whatever the frame says. A patch decodes against its
+// base's bytes as the frame's prefix. Free of Windows, like the format.
 class FrameDecoding {
 public:
     enum class Outcome { kGoOn, kDone, kDamaged, kOutOfMemory };
 
-    explicit FrameDecoding(const CarriedContent& content);
+    // base: for a patch, the bytes of its base, which its caller proved are of the base's size and SHA-256 and keeps
+    // as they are until the decoding ends.
+    explicit FrameDecoding(const CarriedContent& content, std::span<const char> base = {});
     ~FrameDecoding();
     FrameDecoding(const FrameDecoding&) = delete;
     FrameDecoding& operator=(const FrameDecoding&) = delete;
@@ -33,6 +37,7 @@ public:
 
 private:
     ZSTD_DCtx_s* context_;
+    uint64_t windowMost_;
     const char* input_ = nullptr;
     size_t given_ = 0;
     size_t position_ = 0;

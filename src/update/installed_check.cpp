@@ -26,7 +26,8 @@ bool Matches(const std::wstring& installed, const std::wstring& name, const Carr
 
 bool IsInstalledAsCarried(const UpdateSource& source, const std::wstring& installFolder) {
     for (const UpdateFile& file : source.files) {
-        if (!file.carried || !Matches(installFolder + file.name, file.name, *file.carried)) return false;
+        const CarriedContent* installed = InstalledContentOf(file);
+        if (!installed || !Matches(installFolder + file.name, file.name, *installed)) return false;
     }
     return true;
 }

@@ -64,11 +64,16 @@ std::optional<std::string> UncarriableBecause(const KitEntry& entry, uint64_t ta
     if (entry.offset > kitLength || entry.storedSize > kitLength - entry.offset)
         return "its content runs past the end of the kit";
     if (entry.zero != 0) return "its entry's reserved field is not zero";
+    const bool patch = entry.method == kKitZstandardPatch;
+    if (!patch && (entry.baseSize != 0 || entry.baseSha256 != Sha256Digest{}))
+        return "it is carried whole, yet its entry names a base";
+    if (patch && entry.baseSize == 0) return "it is a patch against an empty base";
     switch (entry.method) {
     case kKitStored:
         if (entry.storedSize != entry.installedSize) return "it is stored as it is, yet its two sizes differ";
         return std::nullopt;
     case kKitZstandard:
+    case kKitZstandardPatch:
         if (entry.installedSize / kZstandardMostRatio > entry.storedSize)
             return "its installed size is more than " + std::to_string(kZstandardMostRatio) +
                    " times what a Zstandard frame of its stored size can hold";
@@ -79,6 +84,23 @@ std::optional<std::string> UncarriableBecause(const KitEntry& entry, uint64_t ta
 }
 
 KitDamage WholeKit(std::string reason) { return {std::nullopt, std::move(reason)}; }
+
+// Why content cannot join the entries already read for the file at index; nothing when it can: a file is carried
+// whole once, or as patches, each from a base of its own, all installing the same bytes.
+std::optional<KitDamage> UnjoinableBecause(size_t index, const std::vector<CarriedContent>& read,
+                                           const CarriedContent& content) {
+    if (read.empty()) return std::nullopt;
+    if (read.front().method != kKitZstandardPatch || content.method != kKitZstandardPatch)
+        return WholeKit(std::string("has a table that names ") + kKitFileNames[index] + " twice");
+    if (read.size() == kKitMostBases)
+        return KitDamage{index, "it is carried as more than " + std::to_string(kKitMostBases) + " patches"};
+    if (content.installedSize != read.front().installedSize || content.sha256 != read.front().sha256)
+        return KitDamage{index, "its patches install different bytes"};
+    for (const CarriedContent& each : read) {
+        if (each.base == content.base) return KitDamage{index, "the table names a patch of it against one base twice"};
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -132,26 +154,42 @@ KitReading ReadKit(const KitFileBytes& file) {
     if (header.version != kKitVersion)
         return WholeKit("is a kit of format version " + std::to_string(header.version) + ", not " +
                         std::to_string(kKitVersion));
-    if (header.fileCount != kFileCount)
-        return WholeKit("is a kit of " + std::to_string(header.fileCount) + " files, not " +
-                        std::to_string(kFileCount));
+    if (header.entryCount < kFileCount || header.entryCount > kFileCount * kKitMostBases)
+        return WholeKit("is a kit of " + std::to_string(header.entryCount) + " entries, not " +
+                        std::to_string(kFileCount) + " to " + std::to_string(kFileCount * kKitMostBases));
     // What the file holds of the kit: a kit cut short in a file's content names that file.
     const uint64_t held = std::min(header.length, appended);
-    const uint64_t tableEnd = sizeof(header) + kFileCount * sizeof(KitEntry);
-    KitEntry entries[kFileCount];
-    if (tableEnd > held || !Read(file, extent->imageEnd + sizeof(header), entries))
+    const uint64_t tableEnd = sizeof(header) + uint64_t{header.entryCount} * sizeof(KitEntry);
+    std::vector<KitEntry> entries(header.entryCount);
+    if (tableEnd > held ||
+        !file.readAt(extent->imageEnd + sizeof(header), entries.data(), entries.size() * sizeof(KitEntry)))
         return WholeKit("is cut short in the kit's table");
 
-    // In the order the files are installed, whatever order the table lists them in.
-    std::vector<std::optional<CarriedFile>> found(kFileCount);
+    // Every entry names an update file, before any is judged: a table of another length names something else.
+    std::vector<size_t> indexes;
     for (const KitEntry& entry : entries) {
         const std::optional<size_t> index = UpdateFileIndex(entry);
         if (!index) return WholeKit("has a table that names a file other than the update files");
-        if (found[*index]) return WholeKit(std::string("has a table that names ") + kKitFileNames[*index] + " twice");
+        indexes.push_back(*index);
+    }
+    // In the order the files are installed, whatever order the table lists them in.
+    std::vector<CarriedFile> files(kFileCount);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const KitEntry& entry = entries[i];
+        const size_t index = indexes[i];
         if (std::optional<std::string> reason = UncarriableBecause(entry, tableEnd, held))
             return KitDamage{index, *std::move(reason)};
-        found[*index] = CarriedFile{*index, CarriedContent{extent->imageEnd + entry.offset, entry.storedSize,
-                                                           entry.installedSize, entry.method, entry.sha256}};
+        CarriedContent content{
+            extent->imageEnd + entry.offset, entry.storedSize, entry.installedSize, entry.method, entry.sha256, {}};
+        content.base = {entry.baseSize, entry.baseSha256};
+        if (std::optional<KitDamage> damage = UnjoinableBecause(index, files[index].contents, content))
+            return *std::move(damage);
+        files[index].file = index;
+        files[index].contents.push_back(content);
+    }
+    for (size_t i = 0; i < kFileCount; ++i) {
+        if (files[i].contents.empty())
+            return WholeKit(std::string("has a table that does not name ") + kKitFileNames[i]);
     }
     // The kit ends where its header says, where the image's appendix ends.
     if (header.length > appended)
@@ -159,7 +197,5 @@ KitReading ReadKit(const KitFileBytes& file) {
                         std::to_string(appended) + " follow the image");
     if (!IsSignaturePadding(file, *extent, extent->imageEnd + header.length))
         return WholeKit("holds something after the kit's end");
-    std::vector<CarriedFile> files;
-    for (std::optional<CarriedFile>& each : found) files.push_back(*std::move(each));
     return files;
 }

@@ -34,10 +34,11 @@ std::optional<ProgramExtent> ProgramExtentOf(const KitFileBytes& file);
 // signature.
 struct PlainProgram {};
 
-// One file a kit carries, at its place in kKitFileNames, which is the order the files are installed in.
+// One file a kit carries, at its place in kKitFileNames, which is the order the files are installed in: whole (one
+// content, kKitStored or kKitZstandard), or as patches (one kKitZstandardPatch per base, in the table's order).
 struct CarriedFile {
     size_t file = 0;
-    CarriedContent content;
+    std::vector<CarriedContent> contents;
 };
 
 // Why a kit is refused: the update file whose entry is at fault, or nothing for the kit as a whole (which the
@@ -50,6 +51,8 @@ struct KitDamage {
 using KitReading = std::variant<PlainProgram, std::vector<CarriedFile>, KitDamage>;
 
 // What the program file carries: nothing, both update files, or damage: a file that is no program, anything after
-// the image that is not a kit whole and of the one version there is, or a table that names other files or numbers
-// that its content cannot have. What the contents hold is checked as they are decoded (update/frame_decoding.h).
+// the image that is not a kit whole and of the one version there is, or a table that names other files, a file
+// twice whole or whole and as patches, a base twice or empty, patches of one file that install different bytes, or
+// numbers that its content cannot have. What the contents hold is checked as they are decoded
+// (update/frame_decoding.h).
 KitReading ReadKit(const KitFileBytes& file);

@@ -25,6 +25,20 @@ EUpdateDamaged UpdateDamaged(const std::wstring& name) {
                           ERROR_FILE_CORRUPT);
 }
 
+EPatchBaseMissing PatchBaseMissing(const std::wstring& name) {
+    return EPatchBaseMissing(L"このアップデートは別のバージョン用です\n'" + name +
+                                 L"' が見つかりません\nフルアップデートをダウンロードしてください",
+                             ERROR_PATCH_TARGET_NOT_FOUND);
+}
+
+EPatchBaseMissing PatchBaseMissing(const std::wstring& name, uint64_t size, const Sha256Digest& sha256) {
+    return EPatchBaseMissing(L"このアップデートは別のバージョン用です\n'" + name +
+                                 L"' はどのバージョンとも一致しません（" + std::to_wstring(size) +
+                                 L" バイト、SHA-256 " + HexOf<wchar_t>(sha256) +
+                                 L"）\nフルアップデートをダウンロードしてください",
+                             ERROR_PATCH_TARGET_NOT_FOUND);
+}
+
 EUpdateError FileUnreadable(const std::wstring& name, DWORD error) {
     return EUpdateError(WithReason(L"'" + name + L"' を読み取れません", error), error);
 }

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+
+#include "update/sha256_digest.h"
 
 #include "update/update_errors.h"
 
@@ -15,6 +18,10 @@ EUpdateError FileFailure(const std::wstring& name, DWORD error);
 EUpdateFileMissing UpdateFileMissing(const std::wstring& name, DWORD error = ERROR_SUCCESS);
 // What the program carries is not what its table says, or the program was cut short.
 EUpdateDamaged UpdateDamaged(const std::wstring& name);
+// The installed file name is none of the versions the program's patches of it are made against: missing (nothing
+// found), or of size bytes with sha256.
+EPatchBaseMissing PatchBaseMissing(const std::wstring& name);
+EPatchBaseMissing PatchBaseMissing(const std::wstring& name, uint64_t size, const Sha256Digest& sha256);
 // A file that must be read could not be opened or read: the program's own file, which carries the update or shows
 // that it carries none, or an installed file that /verify compares.
 EUpdateError FileUnreadable(const std::wstring& name, DWORD error);

@@ -11,7 +11,9 @@
 #include "common/handles.h"
 #include "update/content_stream.h"
 #include "update/file_operations.h"
+#include "update/mapped_file.h"
 #include "update/messages.h"
+#include "update/patch_base.h"
 #include "update/side_files.h"
 
 namespace {
@@ -30,6 +32,7 @@ struct CopyProgress {
 
 struct Replacement : SideFiles {
     UpdateFile source;
+    UniqueFile base;  // the installed file a patch decodes against, open until its staged copy is written
     bool targetExisted = false;
     bool movedAside = false;  // no hard link: the installed file itself was renamed to the backup name
     // What this run made, and so may remove.
@@ -150,7 +153,10 @@ void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThre
     if (last) flushes.Growing(file.name, staged);
 
     {
-        ContentStream content(source, file.source, progress.steps.stopSwitch, reader, checker);
+        std::optional<MappedFile> base;
+        if (file.base) base.emplace(file.base.get(), file.source.carried->base.size, file.name);
+        ContentStream content(source, file.source, base ? base->Bytes() : std::span<const char>(),
+                              progress.steps.stopSwitch, reader, checker);
         uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
             WriteWhole(file, staged, chunk->bytes.get(), chunk->size, seams);
@@ -160,6 +166,7 @@ void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThre
             ThrowIfStopped(progress.steps);
         }
     }
+    file.base = {};  // the installed file is replaced next: nothing of this run may hold it open
     // The time is kept where the drive allows it; some drives and shares refuse times, and CopyFile does not
     // fail a copy for that either: the content is what matters.
     FILETIME lastWrite{};
@@ -290,7 +297,24 @@ private:
 void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, const UpdateSteps& steps,
                   const ReplacementSeams& seams) {
     std::vector<Replacement> files;
-    for (const UpdateFile& file : source.files) files.push_back({SideFilesOf(targetFolder, file.name), file});
+    std::vector<std::wstring> upToDate;
+    for (const UpdateFile& file : source.files) {
+        Replacement replacement{SideFilesOf(targetFolder, file.name), file, {}};
+        if (!file.patches.empty()) {
+            std::optional<ChosenPatch> chosen = ChoosePatch(file, replacement.target);
+            if (!chosen) {
+                upToDate.push_back(file.name);
+                continue;
+            }
+            replacement.source.carried = chosen->patch;
+            replacement.base = std::move(chosen->base);
+        }
+        files.push_back(std::move(replacement));
+    }
+    if (steps.alreadyInstalled) {
+        for (const std::wstring& name : upToDate) steps.alreadyInstalled(name);
+    }
+    if (files.empty()) return;
     OwnFiles ownFiles(files);
 
     CopyProgress progress{steps};
@@ -318,4 +342,6 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
         if (!complete) ownFiles.KeepForRepair();
         throw;
     }
+    if (!steps.fileReplaced) return;
+    for (const Replacement& file : files) steps.fileReplaced(file.name, ContentSize(file.source));
 }

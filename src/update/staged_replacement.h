@@ -24,6 +24,9 @@ struct ReplacementSeams {
 
 // Replaces the files of targetFolder (ending in "\") with the update files of source as one update.
 // Call it holding the installation's lock, on an installation that an interrupted run has not left part way.
+// A file the program carries as patches is first read as it is installed: left as it is when it holds the
+// update's bytes already (steps hear of it), else patched from the one patch made against it; when it is neither,
+// EPatchBaseMissing names it before anything is written. Steps hear of each file replaced once all are.
 // Each new file is written whole and flushed under a new name beside its target first; only then are the
 // targets replaced, each by an atomic rename, the old content kept under a second name until every target is
 // replaced. On any failure every target is left as it was and EUpdateError names the file that failed and the

@@ -47,3 +47,10 @@ class EUpdateDamaged : public EUpdateError {
 public:
     using EUpdateError::EUpdateError;
 };
+
+// The program carries an update file as patches, and the installed file is none of the versions they are made
+// against, nor the update's own: the update is for another version. Nothing was changed.
+class EPatchBaseMissing : public EUpdateError {
+public:
+    using EUpdateError::EUpdateError;
+};

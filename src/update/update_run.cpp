@@ -22,7 +22,7 @@ constexpr DWORD kLockWaitMs = 60 * 1000;
 // drive that this elevated program does not see, say) is named with the system's reason on a second line.
 // What the program carries is there by its table.
 void CheckSourceFile(const UpdateFile& file) {
-    if (file.carried) return;
+    if (InstalledContentOf(file)) return;
     const DWORD attributes = GetFileAttributesW(file.path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -47,8 +47,6 @@ void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder
 
     for (const UpdateFile& file : source.files) CheckSourceFile(file);
     ReplaceAsOne(source, installFolder, steps, seams);
-    if (!steps.fileReplaced) return;
-    for (const UpdateFile& file : source.files) steps.fileReplaced(file.name, FileSize(installFolder + file.name));
 }
 
 UpdateSource SourceOfUpdate(const std::wstring& namedFolder) {

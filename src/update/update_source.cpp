@@ -9,11 +9,16 @@ std::wstring UpdateFileName(size_t index) {
     return std::wstring(name, name + std::strlen(name));  // ASCII
 }
 
+const CarriedContent* InstalledContentOf(const UpdateFile& file) {
+    if (file.carried) return &*file.carried;
+    return file.patches.empty() ? nullptr : &file.patches.front();
+}
+
 UpdateSource FolderSource(const std::wstring& folder) {
     UpdateSource source{folder, {}, {}};
     for (size_t i = 0; i < std::size(kKitFileNames); ++i) {
         const std::wstring name = UpdateFileName(i);
-        source.files.push_back({name, folder + name, std::nullopt});
+        source.files.push_back({name, folder + name, std::nullopt, {}});
     }
     return source;
 }

@@ -12,8 +12,13 @@
 struct UpdateFile {
     std::wstring name;  // "SCR.ifx", as it is installed
     std::wstring path;  // the file of its own that holds the content; empty for what the program carries
-    std::optional<CarriedContent> carried;
+    std::optional<CarriedContent> carried;  // what the program carries whole, or the patch chosen to install
+    std::vector<CarriedContent> patches;    // what it carries as patches, one per base, before one is chosen
 };
+
+// What the installed file must hold once the update is installed, where the program carries it (whole or as
+// patches, which all install the same bytes); nothing for a folder's file.
+const CarriedContent* InstalledContentOf(const UpdateFile& file);
 
 // Where an update comes from: a folder that holds its files, or the program's own file that carries them.
 // The run, its progress, its stop and its checks are the same for both.

@@ -14,6 +14,7 @@ struct UpdateSteps {
     std::function<void()> waitingForAnotherRun;
     std::function<void(uint64_t copiedBytes, uint64_t totalBytes)> copying;      // after each part of the new files
     std::function<void(const std::wstring& name, uint64_t bytes)> fileReplaced;  // once the update is installed
+    std::function<void(const std::wstring& name)> alreadyInstalled;  // a file the update leaves: it holds it already
     StopSwitch* stopSwitch = nullptr;
 };
 

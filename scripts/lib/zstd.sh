@@ -1,11 +1,12 @@
-# Sourced by scripts/setup: Zstandard for the Windows programs. Debian builds libzstd for Linux only, so its
-# source package is fetched with apt (from the machine's own mirror and release, through a source list of our
-# own: the machine's sources stay as they were; apt checks the signed index and the files' hashes) and built
-# with the mingw compilers as static libraries, once per target, outside the work tree in UPDATER_ZSTD_CACHE
-# (default /var/cache/updater-zstd):
-#   <target>/decoder  decoding only, no legacy formats, no threads: what update.exe links
-#   <target>/full     the whole library: what the kit maker links
-# where <target> is i686-w64-mingw32 or x86_64-w64-mingw32. CMake finds them through UPDATER_ZSTD_CACHE too.
+# Sourced by scripts/setup: Zstandard for the Windows programs and the kit makers. Debian builds libzstd for
+# Linux only, and its static library without threads, so its source package is fetched with apt (from the
+# machine's own mirror and release, through a source list of our own: the machine's sources stay as they were;
+# apt checks the signed index and the files' hashes) and built as static libraries, once per target, outside the
+# work tree in UPDATER_ZSTD_CACHE (default /var/cache/updater-zstd):
+#   <target>/decoder   decoding only, no legacy formats, no threads: what update.exe links
+#   <target>/threaded  the whole library, compressing on threads: what the kit makers and the tests link
+# where <target> is i686-w64-mingw32 or x86_64-w64-mingw32 (built with the mingw compilers), or x86_64-linux-gnu
+# (the kit maker for this machine, threaded only). CMake finds them through UPDATER_ZSTD_CACHE too.
 
 source "$(dirname "${BASH_SOURCE[0]}")/own-apt.sh"
 
@@ -38,18 +39,23 @@ zstd_fetch_source() {
   rm -rf "$state"
 }
 
-# $1: i686 or x86_64; $2: decoder or full. With the library's own Makefile, whose switches leave out what the
-# program does not need.
+# $1: the target (see above); $2: decoder or threaded. With the library's own Makefile, whose switches leave out
+# what the program does not need.
 zstd_build() {
-  local target="$1-w64-mingw32" kind="$2"
+  local target="$1" kind="$2"
   local prefix="$ZSTD_CACHE/$target/$kind"
   [ -f "$prefix/lib/libzstd.a" ] && return 0
   echo "setup: building libzstd ($kind) for $target into $prefix"
   local work="$ZSTD_CACHE/build-$target-$kind"
-  local switches=(CC="$target-gcc-posix" AR="$target-ar" CFLAGS="-Os -ffunction-sections -fdata-sections"
+  local compiler=(CC="$target-gcc-posix" AR="$target-ar")
+  [ "$target" = x86_64-linux-gnu ] && compiler=(CC=gcc AR=ar)
+  local switches=("${compiler[@]}" CFLAGS="-Os -ffunction-sections -fdata-sections"
     ZSTD_LEGACY_SUPPORT=0 ZSTD_NO_ASM=1 ZSTD_LIB_DEPRECATED=0)
   if [ "$kind" = decoder ]; then
     switches+=(ZSTD_LIB_COMPRESSION=0 ZSTD_LIB_DICTBUILDER=0)
+  else
+    # Threads: on Windows its own, on Linux POSIX's.
+    switches+=(CPPFLAGS_STATLIB=-DZSTD_MULTITHREAD)
   fi
   rm -rf "$work" "$prefix"
   mkdir -p "$work" "$prefix/lib" "$prefix/include"
@@ -64,8 +70,9 @@ zstd_build() {
 
 prepare_zstd() {
   zstd_fetch_source
-  local arch kind
-  for arch in i686 x86_64; do
-    for kind in decoder full; do zstd_build "$arch" "$kind"; done
+  local target kind
+  for target in i686-w64-mingw32 x86_64-w64-mingw32; do
+    for kind in decoder threaded; do zstd_build "$target" "$kind"; done
   done
+  zstd_build x86_64-linux-gnu threaded
 }

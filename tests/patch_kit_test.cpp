@@ -1,0 +1,307 @@
+// A kit that carries patches, made by the kit maker from two earlier versions and installed in process: from
+// either version it installs the update; over the update itself it writes nothing; over anything else it changes
+// nothing and says the update is for another version; a patch that is damaged, or decodes against another base
+// than its table says, ends as damaged before any installed file changes.
+#include <gtest/gtest.h>
+
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "common/app_error.h"
+#include "installation.h"
+#include "kit/kit_appendix.h"
+#include "kit/sha256_of.h"
+#include "run_error.h"
+#include "test_kit.h"
+#include "update/carried_update.h"
+#include "update/update_errors.h"
+#include "update/update_run.h"
+
+namespace {
+
+// Bytes that do not repeat, so that only a patch makes them small.
+std::string NoiseOf(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>((seed = seed * 1103515245 + 12345) >> 16);
+    return bytes;
+}
+
+// The next version of content: a stretch changed and a stretch inserted, as an update changes a file.
+std::string NextVersion(std::string content, unsigned seed) {
+    const size_t at = content.size() / 3;
+    content.replace(at, 100, NoiseOf(100, seed));
+    content.insert(2 * content.size() / 3, NoiseOf(3000, seed + 1));
+    return content;
+}
+
+struct Version {
+    std::string scr;
+    std::string msg;
+    Contents Files() const { return {{L"SCR.ifx", scr}, {L"MSG.dat", msg}}; }
+};
+
+const Version kV1{NoiseOf(300 * 1024, 1), NoiseOf(70 * 1024, 2)};
+const Version kV2{NextVersion(kV1.scr, 3), NextVersion(kV1.msg, 4)};
+const Version kV3{NextVersion(kV2.scr, 5), NextVersion(kV2.msg, 6)};
+
+std::wstring OtherVersionMessage(const std::wstring& name, const std::string& found) {
+    return L"このアップデートは別のバージョン用です\n'" + name + L"' はどのバージョンとも一致しません（" +
+           std::to_wstring(found.size()) + L" バイト、SHA-256 " + HexOf<wchar_t>(Sha256Of(found)) +
+           L"）\nフルアップデートをダウンロードしてください";
+}
+
+std::wstring DamagedMessage(const std::wstring& name) {
+    return L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください";
+}
+
+// Which file the name now holds: another after a rename over it.
+uint64_t FileIdOf(const std::wstring& path) {
+    const UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !GetFileInformationByHandle(file.get(), &information)) throw std::runtime_error("no file id");
+    return (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+}
+
+class PatchKit : public testing::Test {
+protected:
+    // The kit of kV3 as the maker makes it, patched from each of bases.
+    void WriteKit(const std::vector<const Version*>& bases) const {
+        KitFile scr{"SCR.ifx", kV3.scr, {}};
+        KitFile msg{"MSG.dat", kV3.msg, {}};
+        for (const Version* base : bases) {
+            scr.bases.push_back(base->scr);
+            msg.bases.push_back(base->msg);
+        }
+        TestKit::Write(kit_, KitAppendix({scr, msg}, {}));
+    }
+
+    void Install(const Contents& files) const {
+        for (const auto& [name, content] : files)
+            WriteWholeFile(installation_.folders().install + L"\\" + name, content);
+    }
+
+    // The run's error, or nothing when it succeeded; upToDate gets the files it left as they were.
+    std::optional<AppError> InstallFromKit(std::vector<std::wstring>* upToDate = nullptr) const {
+        UpdateSteps steps;
+        if (upToDate) steps.alreadyInstalled = [upToDate](const std::wstring& name) { upToDate->push_back(name); };
+        return ErrorOf([&] {
+            const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
+            if (!source) throw AppError(L"(the kit was taken for the plain program)");
+            InstallUpdate(*source, installation_.folders().install + L"\\", steps);
+        });
+    }
+
+    std::wstring Installed(const wchar_t* name) const { return installation_.folders().install + L"\\" + name; }
+
+    Installation installation_;
+    ScratchFolder download_;
+    const std::wstring kit_ = download_.Path() + L"\\update-kit.exe";
+};
+
+TEST_F(PatchKit, InstallsOverEitherEarlierVersion) {
+    WriteKit({&kV1, &kV2});
+    for (const Version* installed : {&kV1, &kV2}) {
+        SCOPED_TRACE(installed == &kV1 ? "over version 1" : "over version 2");
+        Install(installed->Files());
+
+        const auto error = InstallFromKit();
+
+        ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+        EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
+    }
+}
+
+TEST_F(PatchKit, OverTheUpdateItselfWritesNothing) {
+    WriteKit({&kV1, &kV2});
+    Install(kV3.Files());
+    const uint64_t scrId = FileIdOf(Installed(L"SCR.ifx"));
+    const uint64_t msgId = FileIdOf(Installed(L"MSG.dat"));
+    std::vector<std::wstring> upToDate;
+
+    const auto error = InstallFromKit(&upToDate);
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
+    EXPECT_EQ(FileIdOf(Installed(L"SCR.ifx")), scrId);
+    EXPECT_EQ(FileIdOf(Installed(L"MSG.dat")), msgId);
+    EXPECT_EQ(upToDate, (std::vector<std::wstring>{L"SCR.ifx", L"MSG.dat"}));
+}
+
+// One file at the update's version already, the other at an earlier one: only that one is replaced.
+TEST_F(PatchKit, ReplacesOnlyWhatIsNotTheUpdateYet) {
+    WriteKit({&kV1});
+    Install({{L"SCR.ifx", kV3.scr}, {L"MSG.dat", kV1.msg}});
+    const uint64_t scrId = FileIdOf(Installed(L"SCR.ifx"));
+    std::vector<std::wstring> upToDate;
+
+    const auto error = InstallFromKit(&upToDate);
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
+    EXPECT_EQ(FileIdOf(Installed(L"SCR.ifx")), scrId);
+    EXPECT_EQ(upToDate, std::vector<std::wstring>{L"SCR.ifx"});
+}
+
+TEST_F(PatchKit, OverAnotherVersionChangesNothing) {
+    WriteKit({&kV2});
+    std::string scrChanged = kV2.scr;
+    scrChanged[1000] ^= 1;
+    const struct {
+        const char* what;
+        Contents installed;
+        std::wstring message;
+    } cases[] = {
+        {"an older version", kV1.Files(), OtherVersionMessage(L"SCR.ifx", kV1.scr)},
+        {"one file of an older version",
+         {{L"SCR.ifx", kV2.scr}, {L"MSG.dat", kV1.msg}},
+         OtherVersionMessage(L"MSG.dat", kV1.msg)},
+        {"a file changed by one byte",
+         {{L"SCR.ifx", scrChanged}, {L"MSG.dat", kV2.msg}},
+         OtherVersionMessage(L"SCR.ifx", scrChanged)},
+        {"a file missing",
+         {{L"SCR.ifx", kV2.scr}},
+         L"このアップデートは別のバージョン用です\n'MSG.dat' が見つかりません\nフルアップデートをダウンロードしてください"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(Installed(L"MSG.dat").c_str());
+        Install(c.installed);
+
+        const auto error = InstallFromKit();
+
+        ASSERT_TRUE(error) << "the patches were installed";
+        EXPECT_EQ(error->Message(), c.message);
+        EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_PATCH_TARGET_NOT_FOUND));
+        EXPECT_EQ(FolderContents(installation_.folders().install), c.installed);
+    }
+}
+
+// A patch made against one version whose table names another: decoded against the installed file the table names,
+// it gives other bytes than the update's, which the check of every carried file refuses.
+TEST_F(PatchKit, APatchThatIsNotOfItsBaseEndsDamaged) {
+    KitFile scr{"SCR.ifx", kV3.scr, {kV1.scr}};
+    KitFile msg{"MSG.dat", kV3.msg, {kV2.msg}};
+    std::string appended = KitAppendix({scr, msg}, {});
+    auto* entry = reinterpret_cast<KitEntry*>(appended.data() + sizeof(KitHeader));
+    entry->baseSize = kV2.scr.size();
+    entry->baseSha256 = Sha256Of(kV2.scr);
+    TestKit::Write(kit_, appended);
+    Install(kV2.Files());
+
+    const auto error = InstallFromKit();
+
+    ASSERT_TRUE(error) << "the patch was installed";
+    EXPECT_EQ(error->Message(), DamagedMessage(L"SCR.ifx"));
+    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    EXPECT_EQ(FolderContents(installation_.folders().install), kV2.Files());
+}
+
+TEST_F(PatchKit, ADamagedPatchEndsDamaged) {
+    std::string appended = KitAppendix({{"SCR.ifx", kV3.scr, {kV2.scr}}, {"MSG.dat", kV3.msg, {kV2.msg}}}, {});
+    const auto* entry = reinterpret_cast<const KitEntry*>(appended.data() + sizeof(KitHeader) + sizeof(KitEntry));
+    appended[entry->offset + entry->storedSize / 2] ^= 0x55;
+    TestKit::Write(kit_, appended);
+    Install(kV2.Files());
+
+    const auto error = InstallFromKit();
+
+    ASSERT_TRUE(error) << "the patch was installed";
+    EXPECT_EQ(error->Message(), DamagedMessage(L"MSG.dat"));
+    EXPECT_EQ(FolderContents(installation_.folders().install), kV2.Files());
+    const std::wstring earlier = download_.Path() + L"\\v2";
+    CreateDirectoryW(earlier.c_str(), nullptr);
+    for (const auto& [name, content] : kV2.Files()) WriteWholeFile(earlier + L"\\" + name, content);
+    const std::optional<std::string> refusal = MakerRefusalOf(kit_, {earlier});
+    ASSERT_TRUE(refusal) << "the kit maker's check passed it";
+    EXPECT_TRUE(refusal->ends_with("naming MSG.dat")) << *refusal;
+}
+
+// A patch's frame that asks the window its table allows a small base (8 MiB, as a whole file's may), and one that
+// asks twice as much: the program takes the one and refuses the other, as the maker's check does, whatever the
+// library would decode.
+TEST_F(PatchKit, APatchWhoseWindowPassesItsBasesIsDamaged) {
+    const std::string base = kV2.msg.substr(0, 4096);
+    std::string content = base;
+    content.replace(2000, 3, "new");
+    for (const char windowDescriptor : {'\x68' /* 8 MiB */, '\x70' /* 16 MiB */}) {
+        const bool tooLarge = windowDescriptor == '\x70';
+        SCOPED_TRACE(tooLarge ? "a window of 16 MiB" : "a window of 8 MiB");
+        ZSTD_CCtx* const context = ZSTD_createCCtx();
+        ASSERT_TRUE(context);
+        ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);  // magic, descriptor, window, blocks
+        ZSTD_CCtx_refPrefix(context, base.data(), base.size());
+        std::string frame(ZSTD_compressBound(content.size()), '\0');
+        const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
+        ZSTD_freeCCtx(context);
+        ASSERT_FALSE(ZSTD_isError(size));
+        frame.resize(size);
+        frame[5] = windowDescriptor;
+        TestKit kit = KitCarrying(kV3.scr, kV3.msg);
+        kit.entries[1].method = kKitZstandardPatch;
+        kit.entries[1].installedSize = content.size();
+        kit.entries[1].sha256 = Sha256Of(content);
+        kit.entries[1].baseSize = base.size();
+        kit.entries[1].baseSha256 = Sha256Of(base);
+        kit.contents[1] = frame;
+        kit.WriteTo(kit_);
+        const Contents installed{{L"SCR.ifx", kV1.scr}, {L"MSG.dat", base}};
+        Install(installed);
+        WriteWholeFile(download_.Path() + L"\\MSG.dat", base);
+
+        const auto error = InstallFromKit();
+
+        EXPECT_EQ(MakerRefusalOf(kit_, {download_.Path()}).has_value(), tooLarge) << "the maker's check said otherwise";
+        if (tooLarge) {
+            ASSERT_TRUE(error) << "the frame was installed";
+            EXPECT_EQ(error->Message(), DamagedMessage(L"MSG.dat"));
+            EXPECT_EQ(FolderContents(installation_.folders().install), installed);
+        } else {
+            ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+            EXPECT_EQ(FolderContents(installation_.folders().install),
+                      (Contents{{L"SCR.ifx", kV3.scr}, {L"MSG.dat", content}}));
+        }
+    }
+}
+
+// A base of 64 MiB, mapped whole by the shipped 32-bit program: its patch reaches back to its first bytes.
+TEST_F(PatchKit, PatchesA64MiBBase) {
+    const std::string base = NoiseOf(64 << 20, 7);
+    std::string content = base.substr(base.size() / 2) + base.substr(0, base.size() / 2) + "new";
+    ZSTD_CCtx* const context = ZSTD_createCCtx();
+    ASSERT_TRUE(context);
+    // As the maker, at a quick level: a window past the file's size keeps all of the base in reach.
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 1);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 27);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, 1);
+    ZSTD_CCtx_refPrefix(context, base.data(), base.size());
+    std::string frame(ZSTD_compressBound(content.size()), '\0');
+    const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
+    ZSTD_freeCCtx(context);
+    ASSERT_FALSE(ZSTD_isError(size));
+    frame.resize(size);
+    ASSERT_LT(frame.size(), 1u << 20) << "the patch did not reach the base";
+    TestKit kit = KitCarrying(kV3.scr, kV3.msg);
+    kit.entries[1].method = kKitZstandardPatch;
+    kit.entries[1].installedSize = content.size();
+    kit.entries[1].sha256 = Sha256Of(content);
+    kit.entries[1].baseSize = base.size();
+    kit.entries[1].baseSha256 = Sha256Of(base);
+    kit.contents[1] = frame;
+    kit.WriteTo(kit_);
+    Install({{L"SCR.ifx", kV1.scr}, {L"MSG.dat", base}});
+
+    const auto error = InstallFromKit();
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_TRUE(ReadWholeFile(Installed(L"MSG.dat")) == content) << "MSG.dat is not the update's";
+}
+
+}  // namespace
