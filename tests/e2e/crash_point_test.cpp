@@ -2,7 +2,8 @@
 // data stays) or by a power cut (every file's data goes back to its last flush; creates, renames, links and
 // deletes stay), leaves an installation that the next start brings back to both files old or both new, with
 // nothing of the run beside them; a full run then installs both. On the crash-point drive
-// (tests/crash_point_fs.py), with hard links and without them, as on FAT32.
+// (tests/crash_point_fs.py), with hard links and without them, as on FAT32, and from a kit of patches, which
+// reads the installed files it replaces.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -61,6 +62,7 @@ struct CrashCase {
     bool powerCut;
     bool noHardLinks;
     bool freshInstallation = false;  // the product's folder holds neither file yet: the run adds both
+    bool patchKit = false;           // the run is patch-kit.exe's, over the earlier version it patches
 };
 
 void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
@@ -72,6 +74,8 @@ const CrashCase kCrashCases[] = {
     {"PowerCutWithoutHardLinks", true, true},
     {"KilledOnAFreshInstallation", false, false, true},
     {"PowerCutOnAFreshInstallation", true, false, true},
+    {"KilledPatching", false, false, false, true},
+    {"PowerCutPatching", true, false, false, true},
 };
 
 class CrashPoint : public testing::TestWithParam<CrashCase> {
@@ -83,15 +87,38 @@ protected:
 
     std::string Mode() const { return GetParam().noHardLinks ? " nolinks" : ""; }
 
-    // Empties the product's folder for a fresh installation.
+    // Empties the product's folder for a fresh installation; for a patch kit, puts the earlier version there and
+    // the kit in the update folder.
     void Prepare(const Installation& installation) const {
-        if (!GetParam().freshInstallation) return;
-        for (const auto& [name, content] : kOldInstallation)
-            EXPECT_TRUE(DeleteFileW((installation.folders().install + L"\\" + name).c_str()));
+        if (GetParam().freshInstallation) {
+            for (const auto& [name, content] : kOldInstallation)
+                EXPECT_TRUE(DeleteFileW((installation.folders().install + L"\\" + name).c_str()));
+        }
+        if (GetParam().patchKit) {
+            for (const auto& [name, content] : Earlier())
+                WriteWholeFile(installation.folders().install + L"\\" + name, content);
+            EXPECT_TRUE(CopyFileW((Kits() + L"\\patch-kit.exe").c_str(), KitIn(installation).c_str(), TRUE));
+        }
     }
 
-    // Before the update: the old files, or none.
-    Contents Before() const { return GetParam().freshInstallation ? Contents() : kOldInstallation; }
+    static Contents Earlier() { return FolderContents(Kits() + L"\\earlier-1"); }
+    static std::wstring KitIn(const Installation& installation) {
+        return installation.folders().source + L"\\patch-kit.exe";
+    }
+
+    // Before the update: the old files, or none, or the version the kit patches.
+    Contents Before() const {
+        if (GetParam().patchKit) return Earlier();
+        return GetParam().freshInstallation ? Contents() : kOldInstallation;
+    }
+    // After it.
+    Contents After() const { return GetParam().patchKit ? FolderContents(Kits() + L"\\files") : kNewInstallation; }
+
+    // The update run, silent.
+    LaunchOptions Run(const Installation& installation) const {
+        return {installation.folders().source, SW_SHOWNORMAL, GetParam().patchKit ? KitIn(installation) : L"",
+                L"/silent"};
+    }
 
     static DWORD RunSilently(const std::wstring& currentDirectory) {
         return RunWithoutAWindow({currentDirectory, SW_SHOWNORMAL, {}, L"/silent"});
@@ -106,9 +133,9 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
         const Installation installation(DriveFolder(L"crash"));
         Prepare(installation);
         drive_.Command("count" + Mode());
-        ASSERT_EQ(RunSilently(installation.folders().source), 0u);
+        ASSERT_EQ(RunWithoutAWindow(Run(installation)), 0u);
         operations = CrashPointDrive::State().count;
-        ASSERT_EQ(FolderContents(installation.folders().install), kNewInstallation);
+        ASSERT_TRUE(FolderContents(installation.folders().install) == After()) << "the full run did not install";
     }
     ASSERT_GT(operations, 5) << "the drive saw too few operations to be in the way";
     std::cout << "a full run: " << operations << " file operations\n"
@@ -123,7 +150,7 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
         drive_.Command("freeze " + std::to_string(point) + Mode());
         {
             // From the freeze on, nothing the run does reaches the drive; it is ended as a crash ends it.
-            const RunningUpdater updater({installation.folders().source, SW_SHOWNORMAL, {}, L"/silent"});
+            const RunningUpdater updater(Run(installation));
             ASSERT_TRUE(WaitUntil([] { return CrashPointDrive::State().frozen; }, kRunTimeout))
                 << "the run never reached it";
             updater.Kill();
@@ -135,15 +162,15 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
         EXPECT_EQ(RunSilently(empty.Path()), static_cast<DWORD>(ERROR_FILE_NOT_FOUND))
             << "the next start, without update files";
         const Contents repaired = FolderContents(install);
-        EXPECT_TRUE(repaired == Before() || repaired == kNewInstallation)
-            << "neither as before nor both new: " << testing::PrintToString(repaired);
+        // Not printed whole: a kit's files hold hundreds of kilobytes.
+        EXPECT_TRUE(repaired == Before() || repaired == After()) << "neither as before nor both new";
         if (HasFailure()) break;  // the first point that breaks the promise says enough
 
         // Brought back to exactly what the full run above started from, the installation would only repeat
         // that run; a run over the new files is a run of its own.
-        if (repaired == kNewInstallation) {
-            EXPECT_EQ(RunSilently(installation.folders().source), 0u) << "the run after it";
-            EXPECT_EQ(FolderContents(install), kNewInstallation);
+        if (repaired == After()) {
+            EXPECT_EQ(RunWithoutAWindow(Run(installation)), 0u) << "the run after it";
+            EXPECT_TRUE(FolderContents(install) == After()) << "the run after it changed the installation";
             if (HasFailure()) break;
         }
     }

@@ -9,14 +9,13 @@
 #include <string>
 
 #include "common/handles.h"
+#include "kit/sha256_of.h"
 #include "scratch_folder.h"
 #include "updater_fixture.h"
 
 namespace {
 
 constexpr auto kKitRunTimeout = 100s;
-
-std::wstring Kits() { return BuildFolder() + L"\\kits"; }
 
 // Wine told to prefer, for update-kit.exe, a native DLL of each name to its own, as winecfg's per-program setting
 // does: Wine then takes the first it finds on the program's search path, as Windows does for a DLL that is not one
@@ -344,6 +343,94 @@ INSTANTIATE_TEST_SUITE_P(Cases, VerifyFailureKit, testing::ValuesIn(kVerifyFailu
 TEST_F(UpdateKit, InstallsAnEmptyFileItCarries) {
     EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"empty-SCR.ifx.exe", L"/silent")), 0u);
     EXPECT_EQ(Installed(), FolderContents(Kits() + L"\\empty-files"));
+}
+
+// patch-kit.exe: the kit's files as patches from two earlier versions of them, which it installs over either, with
+// the window and /silent, and over nothing else.
+class PatchKit : public UpdateKit {
+protected:
+    // The installation holding the files of a folder of the kits.
+    void InstalledAs(const wchar_t* version) const {
+        for (const auto& [name, content] : FolderContents(Kits() + L"\\" + version))
+            WriteWholeFile(installation_.folders().install + L"\\" + name, content);
+    }
+
+    // The message of a run over another version, whose SCR.ifx is what the old installation holds.
+    static std::wstring OtherVersionMessage() {
+        const std::string& found = kOldInstallation.at(L"SCR.ifx");
+        return L"このアップデートは別のバージョン用です\n'SCR.ifx' はどのバージョンとも一致しません（" +
+               std::to_wstring(found.size()) + L" バイト、SHA-256 " + HexOf<wchar_t>(Sha256Of(found)) +
+               L"）\nフルアップデートをダウンロードしてください";
+    }
+};
+
+TEST_F(PatchKit, InstallsOverEitherEarlierVersionSilentlyAndLogsIt) {
+    for (const wchar_t* version : {L"earlier-1", L"earlier-2"}) {
+        SCOPED_TRACE(testing::PrintToString(version));
+        InstalledAs(version);
+        const std::wstring log = download_.Path() + L"\\update.log";
+        DeleteFileW(log.c_str());
+
+        EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"patch-kit.exe", L"/silent \"/log=" + log + L"\"")), 0u);
+
+        EXPECT_EQ(Installed(), KitFiles());
+        const std::wstring logText = ReadUtf8File(log);
+        for (const auto& [name, content] : KitFiles()) {
+            EXPECT_NE(logText.find(L" 置き換え: " + name + L" (" + std::to_wstring(content.size()) + L" バイト)\r\n"),
+                      std::wstring::npos)
+                << testing::PrintToString(logText);
+        }
+    }
+}
+
+TEST_F(PatchKit, InstallsOverAnEarlierVersionWithTheWindow) {
+    InstalledAs(L"earlier-2");
+    UpdateWithTheWindow(RunningUpdater(AloneInAFolder(L"patch-kit.exe")), kKitRunTimeout);
+    EXPECT_EQ(Installed(), KitFiles());
+}
+
+// Over its own version it leaves every file as it is, and says so.
+TEST_F(PatchKit, OverItsOwnVersionChangesNothing) {
+    InstalledAs(L"files");
+    const std::wstring log = download_.Path() + L"\\update.log";
+
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"patch-kit.exe", L"/silent \"/log=" + log + L"\"")), 0u);
+
+    EXPECT_EQ(Installed(), KitFiles());
+    const std::wstring logText = ReadUtf8File(log);
+    for (const wchar_t* name : {L"SCR.ifx", L"MSG.dat"}) {
+        EXPECT_NE(logText.find(L" 変更なし: " + std::wstring(name) + L" はこのアップデートと同じです\r\n"),
+                  std::wstring::npos)
+            << testing::PrintToString(logText);
+    }
+    EXPECT_EQ(logText.find(L"置き換え"), std::wstring::npos) << testing::PrintToString(logText);
+}
+
+TEST_F(PatchKit, OverAnotherVersionEndsWith1642AndChangesNothing) {
+    const std::wstring log = download_.Path() + L"\\update.log";
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"patch-kit.exe", L"/silent \"/log=" + log + L"\"")),
+              static_cast<DWORD>(ERROR_PATCH_TARGET_NOT_FOUND));
+    EXPECT_EQ(Installed(), kOldInstallation);
+    std::wstring logged = L" 失敗: 終了コード 1642: ";
+    for (const wchar_t c : OtherVersionMessage()) logged += c == L'\n' ? std::wstring(L" / ") : std::wstring(1, c);
+    const std::wstring logText = ReadUtf8File(log);
+    EXPECT_NE(logText.find(logged + L".\r\n"), std::wstring::npos) << testing::PrintToString(logText);
+
+    const RunningUpdater updater(AloneInAFolder(L"patch-kit.exe"));
+    ASSERT_TRUE(WaitForReadyForm(updater));
+    PressKeys("Return");
+    const HWND box = updater.WaitForWindow(kDialogClass, kKitRunTimeout);
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(DialogText(box), OtherVersionMessage() + L".");
+    PressKeys("Return");
+    EXPECT_EQ(Installed(), kOldInstallation);
+}
+
+TEST_F(PatchKit, VerifyTellsOnlyItsOwnVersion) {
+    InstalledAs(L"earlier-1");
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"patch-kit.exe", L"/verify")), 1u) << "an earlier version";
+    InstalledAs(L"files");
+    EXPECT_EQ(RunWithoutAWindow(AloneInAFolder(L"patch-kit.exe", L"/verify")), 0u) << "its own version";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "build_folder.h"
 #include "desktop_input.h"
 #include "installation.h"
 #include "running_updater.h"
@@ -38,6 +39,7 @@ inline const std::wstring kHelp =
     L"1610　インストール先の設定が不正です。\n"
     L"1618　別のアップデートが実行中です。後でもう一度実行してください。\n"
     L"1392　アップデートが壊れています。ダウンロードし直してください。\n"
+    L"1642　インストールされているバージョン用のアップデートではありません。フルアップデートをダウンロードしてください。\n"
     L"1639　コマンドラインが不正です。\n"
     L"その他　コピーに失敗したときのシステムのエラーコードです。インストール先は変更されません。";
 inline constexpr wchar_t kFormClass[] = L"TForm1";
@@ -62,6 +64,9 @@ inline bool IsCentredOnScreen(HWND window) {
 inline bool DrawnAsDefault(HWND button) {
     return (GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
 }
+
+// The kits tests/make_test_kits.sh makes for the kit tests.
+inline std::wstring Kits() { return BuildFolder() + L"\\kits"; }
 
 // The longest a run without a window may take: a silent run waits up to a minute for another run.
 inline constexpr auto kRunWithoutAWindowTimeout = 100s;
