@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -70,6 +71,34 @@ uint64_t FileIdOf(const std::wstring& path) {
     return (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
 }
 
+// content as a Zstandard frame made against base, with parameters set on the context first.
+template <typename Set>
+std::string PatchFrame(const std::string& content, const std::string& base, Set set) {
+    ZSTD_CCtx* const context = ZSTD_createCCtx();
+    if (!context) throw std::runtime_error("ZSTD_createCCtx failed");
+    set(context);
+    ZSTD_CCtx_refPrefix(context, base.data(), base.size());
+    std::string frame(ZSTD_compressBound(content.size()), '\0');
+    const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
+    ZSTD_freeCCtx(context);
+    if (ZSTD_isError(size)) throw std::runtime_error(ZSTD_getErrorName(size));
+    frame.resize(size);
+    return frame;
+}
+
+// A kit of kV3's SCR.ifx whole and of MSG.dat as frame, a patch from base to content.
+TestKit KitPatchingMsg(const std::string& content, const std::string& base, std::string frame) {
+    TestKit kit = KitCarrying(kV3.scr, kV3.msg);
+    KitEntry& msg = kit.entries[1];
+    msg.method = kKitZstandardPatch;
+    msg.installedSize = content.size();
+    msg.sha256 = Sha256Of(content);
+    msg.baseSize = base.size();
+    msg.baseSha256 = Sha256Of(base);
+    kit.contents[1] = std::move(frame);
+    return kit;
+}
+
 class PatchKit : public testing::Test {
 protected:
     // The kit of kV3 as the maker makes it, patched from each of bases.
@@ -119,35 +148,32 @@ TEST_F(PatchKit, InstallsOverEitherEarlierVersion) {
     }
 }
 
-TEST_F(PatchKit, OverTheUpdateItselfWritesNothing) {
+// Over the update itself it writes nothing; over one file of the update's and one of an earlier version, it
+// replaces only that one. Each file left as it was keeps its very file, and the run says so.
+TEST_F(PatchKit, LeavesWhatIsTheUpdateAlready) {
+    const struct {
+        const char* what;
+        Contents installed;
+        std::vector<std::wstring> upToDate;
+    } cases[] = {
+        {"the update", kV3.Files(), {L"SCR.ifx", L"MSG.dat"}},
+        {"SCR.ifx of the update", {{L"SCR.ifx", kV3.scr}, {L"MSG.dat", kV1.msg}}, {L"SCR.ifx"}},
+    };
     WriteKit({&kV1, &kV2});
-    Install(kV3.Files());
-    const uint64_t scrId = FileIdOf(Installed(L"SCR.ifx"));
-    const uint64_t msgId = FileIdOf(Installed(L"MSG.dat"));
-    std::vector<std::wstring> upToDate;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Install(c.installed);
+        std::map<std::wstring, uint64_t> ids;
+        for (const std::wstring& name : c.upToDate) ids[name] = FileIdOf(Installed(name.c_str()));
+        std::vector<std::wstring> upToDate;
 
-    const auto error = InstallFromKit(&upToDate);
+        const auto error = InstallFromKit(&upToDate);
 
-    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
-    EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
-    EXPECT_EQ(FileIdOf(Installed(L"SCR.ifx")), scrId);
-    EXPECT_EQ(FileIdOf(Installed(L"MSG.dat")), msgId);
-    EXPECT_EQ(upToDate, (std::vector<std::wstring>{L"SCR.ifx", L"MSG.dat"}));
-}
-
-// One file at the update's version already, the other at an earlier one: only that one is replaced.
-TEST_F(PatchKit, ReplacesOnlyWhatIsNotTheUpdateYet) {
-    WriteKit({&kV1});
-    Install({{L"SCR.ifx", kV3.scr}, {L"MSG.dat", kV1.msg}});
-    const uint64_t scrId = FileIdOf(Installed(L"SCR.ifx"));
-    std::vector<std::wstring> upToDate;
-
-    const auto error = InstallFromKit(&upToDate);
-
-    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
-    EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
-    EXPECT_EQ(FileIdOf(Installed(L"SCR.ifx")), scrId);
-    EXPECT_EQ(upToDate, std::vector<std::wstring>{L"SCR.ifx"});
+        ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+        EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
+        EXPECT_EQ(upToDate, c.upToDate);
+        for (const auto& [name, id] : ids) EXPECT_EQ(FileIdOf(Installed(name.c_str())), id) << "rewritten";
+    }
 }
 
 TEST_F(PatchKit, OverAnotherVersionChangesNothing) {
@@ -234,24 +260,11 @@ TEST_F(PatchKit, APatchWhoseWindowPassesItsBasesIsDamaged) {
     for (const char windowDescriptor : {'\x68' /* 8 MiB */, '\x70' /* 16 MiB */}) {
         const bool tooLarge = windowDescriptor == '\x70';
         SCOPED_TRACE(tooLarge ? "a window of 16 MiB" : "a window of 8 MiB");
-        ZSTD_CCtx* const context = ZSTD_createCCtx();
-        ASSERT_TRUE(context);
-        ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);  // magic, descriptor, window, blocks
-        ZSTD_CCtx_refPrefix(context, base.data(), base.size());
-        std::string frame(ZSTD_compressBound(content.size()), '\0');
-        const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
-        ZSTD_freeCCtx(context);
-        ASSERT_FALSE(ZSTD_isError(size));
-        frame.resize(size);
+        std::string frame = PatchFrame(content, base, [](ZSTD_CCtx* context) {
+            ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);  // magic, descriptor, window, blocks
+        });
         frame[5] = windowDescriptor;
-        TestKit kit = KitCarrying(kV3.scr, kV3.msg);
-        kit.entries[1].method = kKitZstandardPatch;
-        kit.entries[1].installedSize = content.size();
-        kit.entries[1].sha256 = Sha256Of(content);
-        kit.entries[1].baseSize = base.size();
-        kit.entries[1].baseSha256 = Sha256Of(base);
-        kit.contents[1] = frame;
-        kit.WriteTo(kit_);
+        KitPatchingMsg(content, base, frame).WriteTo(kit_);
         const Contents installed{{L"SCR.ifx", kV1.scr}, {L"MSG.dat", base}};
         Install(installed);
         WriteWholeFile(download_.Path() + L"\\MSG.dat", base);
@@ -275,27 +288,14 @@ TEST_F(PatchKit, APatchWhoseWindowPassesItsBasesIsDamaged) {
 TEST_F(PatchKit, PatchesA64MiBBase) {
     const std::string base = NoiseOf(64 << 20, 7);
     std::string content = base.substr(base.size() / 2) + base.substr(0, base.size() / 2) + "new";
-    ZSTD_CCtx* const context = ZSTD_createCCtx();
-    ASSERT_TRUE(context);
     // As the maker, at a quick level: a window past the file's size keeps all of the base in reach.
-    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 1);
-    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 27);
-    ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, 1);
-    ZSTD_CCtx_refPrefix(context, base.data(), base.size());
-    std::string frame(ZSTD_compressBound(content.size()), '\0');
-    const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
-    ZSTD_freeCCtx(context);
-    ASSERT_FALSE(ZSTD_isError(size));
-    frame.resize(size);
+    const std::string frame = PatchFrame(content, base, [](ZSTD_CCtx* context) {
+        ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 1);
+        ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 27);
+        ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, 1);
+    });
     ASSERT_LT(frame.size(), 1u << 20) << "the patch did not reach the base";
-    TestKit kit = KitCarrying(kV3.scr, kV3.msg);
-    kit.entries[1].method = kKitZstandardPatch;
-    kit.entries[1].installedSize = content.size();
-    kit.entries[1].sha256 = Sha256Of(content);
-    kit.entries[1].baseSize = base.size();
-    kit.entries[1].baseSha256 = Sha256Of(base);
-    kit.contents[1] = frame;
-    kit.WriteTo(kit_);
+    KitPatchingMsg(content, base, frame).WriteTo(kit_);
     Install({{L"SCR.ifx", kV1.scr}, {L"MSG.dat", base}});
 
     const auto error = InstallFromKit();

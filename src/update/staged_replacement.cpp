@@ -310,6 +310,7 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
             replacement.base = std::move(chosen->base);
         }
         files.push_back(std::move(replacement));
+        ThrowIfStopped(steps);  // reading an installed file whole takes a while
     }
     if (steps.alreadyInstalled) {
         for (const std::wstring& name : upToDate) steps.alreadyInstalled(name);

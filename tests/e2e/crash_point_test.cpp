@@ -12,8 +12,11 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "kit/kit_appendix.h"
 #include "scratch_folder.h"
+#include "test_kit.h"
 #include "updater_fixture.h"
 
 namespace {
@@ -62,7 +65,7 @@ struct CrashCase {
     bool powerCut;
     bool noHardLinks;
     bool freshInstallation = false;  // the product's folder holds neither file yet: the run adds both
-    bool patchKit = false;           // the run is patch-kit.exe's, over the earlier version it patches
+    bool patchKit = false;           // the run is a kit's that carries the new files as patches from the old ones
 };
 
 void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.name; }
@@ -87,32 +90,26 @@ protected:
 
     std::string Mode() const { return GetParam().noHardLinks ? " nolinks" : ""; }
 
-    // Empties the product's folder for a fresh installation; for a patch kit, puts the earlier version there and
-    // the kit in the update folder.
+    // Empties the product's folder for a fresh installation; for a kit of patches, writes the kit.
     void Prepare(const Installation& installation) const {
         if (GetParam().freshInstallation) {
             for (const auto& [name, content] : kOldInstallation)
                 EXPECT_TRUE(DeleteFileW((installation.folders().install + L"\\" + name).c_str()));
         }
         if (GetParam().patchKit) {
-            for (const auto& [name, content] : Earlier())
-                WriteWholeFile(installation.folders().install + L"\\" + name, content);
-            EXPECT_TRUE(CopyFileW((Kits() + L"\\patch-kit.exe").c_str(), KitIn(installation).c_str(), TRUE));
+            std::vector<KitFile> files;
+            for (const auto& [name, content] : kNewInstallation)
+                files.push_back({std::string(name.begin(), name.end()), content, {kOldInstallation.at(name)}});
+            TestKit::Write(KitIn(installation), KitAppendix(files, {}));
         }
     }
 
-    static Contents Earlier() { return FolderContents(Kits() + L"\\earlier-1"); }
     static std::wstring KitIn(const Installation& installation) {
         return installation.folders().source + L"\\patch-kit.exe";
     }
 
-    // Before the update: the old files, or none, or the version the kit patches.
-    Contents Before() const {
-        if (GetParam().patchKit) return Earlier();
-        return GetParam().freshInstallation ? Contents() : kOldInstallation;
-    }
-    // After it.
-    Contents After() const { return GetParam().patchKit ? FolderContents(Kits() + L"\\files") : kNewInstallation; }
+    // Before the update: the old files, or none.
+    Contents Before() const { return GetParam().freshInstallation ? Contents() : kOldInstallation; }
 
     // The update run, silent.
     LaunchOptions Run(const Installation& installation) const {
@@ -135,7 +132,7 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
         drive_.Command("count" + Mode());
         ASSERT_EQ(RunWithoutAWindow(Run(installation)), 0u);
         operations = CrashPointDrive::State().count;
-        ASSERT_TRUE(FolderContents(installation.folders().install) == After()) << "the full run did not install";
+        ASSERT_EQ(FolderContents(installation.folders().install), kNewInstallation);
     }
     ASSERT_GT(operations, 5) << "the drive saw too few operations to be in the way";
     std::cout << "a full run: " << operations << " file operations\n"
@@ -162,15 +159,15 @@ TEST_P(CrashPoint, NextStartBringsBackBothOldOrBothNew) {
         EXPECT_EQ(RunSilently(empty.Path()), static_cast<DWORD>(ERROR_FILE_NOT_FOUND))
             << "the next start, without update files";
         const Contents repaired = FolderContents(install);
-        // Not printed whole: a kit's files hold hundreds of kilobytes.
-        EXPECT_TRUE(repaired == Before() || repaired == After()) << "neither as before nor both new";
+        EXPECT_TRUE(repaired == Before() || repaired == kNewInstallation)
+            << "neither as before nor both new: " << testing::PrintToString(repaired);
         if (HasFailure()) break;  // the first point that breaks the promise says enough
 
         // Brought back to exactly what the full run above started from, the installation would only repeat
         // that run; a run over the new files is a run of its own.
-        if (repaired == After()) {
+        if (repaired == kNewInstallation) {
             EXPECT_EQ(RunWithoutAWindow(Run(installation)), 0u) << "the run after it";
-            EXPECT_TRUE(FolderContents(install) == After()) << "the run after it changed the installation";
+            EXPECT_EQ(FolderContents(install), kNewInstallation);
             if (HasFailure()) break;
         }
     }

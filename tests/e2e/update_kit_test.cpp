@@ -383,10 +383,13 @@ TEST_F(PatchKit, InstallsOverEitherEarlierVersionSilentlyAndLogsIt) {
     }
 }
 
-TEST_F(PatchKit, InstallsOverAnEarlierVersionWithTheWindow) {
-    InstalledAs(L"earlier-2");
-    UpdateWithTheWindow(RunningUpdater(AloneInAFolder(L"patch-kit.exe")), kKitRunTimeout);
-    EXPECT_EQ(Installed(), KitFiles());
+TEST_F(PatchKit, InstallsOverEitherEarlierVersionWithTheWindow) {
+    for (const wchar_t* version : {L"earlier-1", L"earlier-2"}) {
+        SCOPED_TRACE(testing::PrintToString(version));
+        InstalledAs(version);
+        UpdateWithTheWindow(RunningUpdater(AloneInAFolder(L"patch-kit.exe")), kKitRunTimeout);
+        EXPECT_EQ(Installed(), KitFiles());
+    }
 }
 
 // Over its own version it leaves every file as it is, and says so.
