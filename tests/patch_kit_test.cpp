@@ -304,4 +304,77 @@ TEST_F(PatchKit, PatchesA64MiBBase) {
     EXPECT_TRUE(ReadWholeFile(Installed(L"MSG.dat")) == content) << "MSG.dat is not the update's";
 }
 
+// Tables whose patches break the format's rules, each refused as the table is read, before anything is staged,
+// naming what the program names; the maker's check refuses each the same.
+struct PatchTableCase {
+    const char* name;
+    void (*change)(TestKit&);
+    const wchar_t* namedFile;
+};
+
+void PrintTo(const PatchTableCase& c, std::ostream* out) { *out << c.name; }
+
+// Another patch of MSG.dat, against a base of its own: number bytes longer than the first patch's.
+void AddPatch(TestKit& kit, uint8_t number) {
+    KitEntry patch = kit.entries[1];
+    patch.baseSize += number;
+    kit.entries.push_back(patch);
+    kit.contents.push_back(kit.contents[1]);
+    kit.header.entryCount = static_cast<uint32_t>(kit.entries.size());
+}
+
+const PatchTableCase kPatchTables[] = {
+    {"ABaseNamedTwice",
+     [](TestKit& k) {
+         AddPatch(k, 1);
+         k.entries.back().baseSize = k.entries[1].baseSize;
+     },
+     L"MSG.dat"},
+    {"PatchesOfOtherBytes",
+     [](TestKit& k) {
+         AddPatch(k, 1);
+         k.entries.back().sha256[0] ^= 1;
+     },
+     L"MSG.dat"},
+    {"SeventeenPatches",
+     [](TestKit& k) {
+         for (uint8_t i = 1; i <= 16; ++i) AddPatch(k, i);
+     },
+     L"MSG.dat"},
+    {"APatchOfAnEmptyBase", [](TestKit& k) { k.entries[1].baseSize = 0; }, L"MSG.dat"},
+    {"AWholeFileThatNamesABase", [](TestKit& k) { k.entries[0].baseSize = 1; }, L"SCR.ifx"},
+    {"WholeAndPatched",
+     [](TestKit& k) {
+         AddPatch(k, 1);
+         k.entries.back().method = kKitZstandard;
+         k.entries.back().baseSize = 0;
+         k.entries.back().baseSha256 = {};
+     },
+     L"update-kit.exe"},
+    // A count that no table holds, never allocated for: the kit is refused as damaged, not out of memory.
+    {"EntriesOfAllOnes", [](TestKit& k) { k.header.entryCount = UINT32_MAX; }, L"update-kit.exe"},
+};
+
+class PatchTable : public PatchKit, public testing::WithParamInterface<PatchTableCase> {};
+
+TEST_P(PatchTable, IsDamaged) {
+    const std::string base = kV2.msg;
+    const std::string frame = PatchFrame(kV3.msg, base, [](ZSTD_CCtx*) {});
+    TestKit kit = KitPatchingMsg(kV3.msg, base, frame);
+    GetParam().change(kit);
+    kit.WriteTo(kit_);
+
+    const auto error = ErrorOf([&] { CarriedSourceOf(kit_); });
+
+    ASSERT_TRUE(error) << "the table was taken";
+    EXPECT_EQ(error->Message(), DamagedMessage(GetParam().namedFile));
+    const std::optional<std::string> refusal = MakerRefusalOf(kit_);
+    ASSERT_TRUE(refusal) << "the kit maker's check passed it";
+    const std::wstring named = GetParam().namedFile;  // ASCII
+    EXPECT_TRUE(refusal->ends_with("naming " + std::string(named.begin(), named.end()))) << *refusal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PatchTable, testing::ValuesIn(kPatchTables),
+                         [](const testing::TestParamInfo<PatchTableCase>& info) { return info.param.name; });
+
 }  // namespace
