@@ -4,7 +4,6 @@
 // than its table says, ends as damaged before any installed file changes.
 #include <gtest/gtest.h>
 
-#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
 #include <windows.h>
@@ -74,16 +73,10 @@ uint64_t FileIdOf(const std::wstring& path) {
 // content as a Zstandard frame made against base, with parameters set on the context first.
 template <typename Set>
 std::string PatchFrame(const std::string& content, const std::string& base, Set set) {
-    ZSTD_CCtx* const context = ZSTD_createCCtx();
-    if (!context) throw std::runtime_error("ZSTD_createCCtx failed");
-    set(context);
-    ZSTD_CCtx_refPrefix(context, base.data(), base.size());
-    std::string frame(ZSTD_compressBound(content.size()), '\0');
-    const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
-    ZSTD_freeCCtx(context);
-    if (ZSTD_isError(size)) throw std::runtime_error(ZSTD_getErrorName(size));
-    frame.resize(size);
-    return frame;
+    return ZstandardFrameWith(content, [&](ZSTD_CCtx* context) {
+        set(context);
+        ZSTD_CCtx_refPrefix(context, base.data(), base.size());
+    });
 }
 
 // A kit of kV3's SCR.ifx whole and of MSG.dat as frame, a patch from base to content.

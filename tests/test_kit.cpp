@@ -30,18 +30,24 @@ void Append(std::string& bytes, const T& part) {
 
 }  // namespace
 
-std::string ZstandardFrame(const std::string& content) {
+std::string ZstandardFrameWith(const std::string& content, const std::function<void(ZSTD_CCtx*)>& set) {
     ZSTD_CCtx* const context = ZSTD_createCCtx();
     if (!context) throw std::runtime_error("ZSTD_createCCtx failed");
-    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 19);
-    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, kZstandardWindowLogMax);
-    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+    set(context);
     std::string frame(ZSTD_compressBound(content.size()), '\0');
     const size_t size = ZSTD_compress2(context, frame.data(), frame.size(), content.data(), content.size());
     ZSTD_freeCCtx(context);
     if (ZSTD_isError(size)) throw std::runtime_error(ZSTD_getErrorName(size));
     frame.resize(size);
     return frame;
+}
+
+std::string ZstandardFrame(const std::string& content) {
+    return ZstandardFrameWith(content, [](ZSTD_CCtx* context) {
+        ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 19);
+        ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, kZstandardWindowLogMax);
+        ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+    });
 }
 
 namespace {

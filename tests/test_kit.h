@@ -1,5 +1,8 @@
 #pragma once
 
+#include <zstd.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +31,8 @@ TestKit ZstandardKitCarrying(const std::string& scr, const std::string& msg);
 // One Zstandard frame at level 19, with a window of at most 8 MiB; its header holds no content size, so that it
 // is magic (4 bytes), frame header descriptor (1), window descriptor (1), then the blocks.
 std::string ZstandardFrame(const std::string& content);
+// One Zstandard frame of content, made by a context that set has set up.
+std::string ZstandardFrameWith(const std::string& content, const std::function<void(ZSTD_CCtx*)>& set);
 
 // What the kit at path carries, read as the program reads its own file, which this kit is not: without the proof that
 // it is the running program's.

@@ -72,7 +72,8 @@ use_virtual_desktop() {
   step wineserver -k
   step wineserver -p
   wine "$2" >/dev/null 2>&1 &
-  for _ in $(seq 100); do
+  # Up to a minute: beside the other leg and the release build, both cores may be busy for a while.
+  for _ in $(seq 300); do
     # Known by its program and size: its title is translated ("Wine デスクトップ" under Wine 10).
     # Not grep -q: under pipefail, xwininfo cut short by the closed pipe would count as not found.
     xwininfo -root -children 2>/dev/null | grep -a "(\"explorer.exe\" \"explorer.exe\")  $1+" >/dev/null && return 0
