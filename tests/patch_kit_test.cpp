@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "run_error.h"
 #include "test_kit.h"
 #include "update/carried_update.h"
+#include "update/content_stream.h"
 #include "update/update_errors.h"
 #include "update/update_run.h"
 
@@ -295,6 +297,31 @@ TEST_F(PatchKit, PatchesA64MiBBase) {
 
     ASSERT_FALSE(error) << testing::PrintToString(error->Message());
     EXPECT_TRUE(ReadWholeFile(Installed(L"MSG.dat")) == content) << "MSG.dat is not the update's";
+}
+
+// The worst order, for a patch: every byte was decoded against the base when the reading side finds a byte after
+// the frame. Held there, with the hashing side and the writer free to go on, its failure must still win.
+TEST_F(PatchKit, AFailureFoundAfterThePatchsLastByteIsNeverTakenForTheEnd) {
+    const std::string frame = PatchFrame(kV3.msg, kV2.msg, [](ZSTD_CCtx*) {}) + "x";
+    KitPatchingMsg(kV3.msg, kV2.msg, frame).WriteTo(kit_);
+    const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
+    ASSERT_TRUE(source);
+    UpdateFile msg = source->files[1];
+    ASSERT_EQ(msg.patches.size(), 1u);
+    msg.carried = msg.patches.front();
+    WorkerThread reader;
+    WorkerThread checker;
+    std::atomic<bool> writerHeardTheEnd = false;
+    // Runs on the reader once it has failed, before its failure ends the stream.
+    const auto holdTheReader = [&] {
+        for (int i = 0; i < 30 && !writerHeardTheEnd; ++i) Sleep(10);
+    };
+    try {
+        ContentStream content(source->program.get(), msg, kV2.msg, nullptr, reader, checker, holdTheReader);
+        while (content.Next()) {}
+        writerHeardTheEnd = true;
+        ADD_FAILURE() << "damaged content taken as whole";
+    } catch (const EUpdateDamaged&) {}
 }
 
 // Tables whose patches break the format's rules, each refused as the table is read, before anything is staged,
