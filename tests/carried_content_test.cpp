@@ -87,6 +87,7 @@ TEST_F(CarriedContent, InstallsAFrameWhoseLastBlockEndsPastAChunk) {
     ZSTD_CCtx* const context = ZSTD_createCCtx();
     ASSERT_TRUE(context);
     ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 19);
+    ZSTD_CCtx_setPledgedSrcSize(context, scr.size());
     std::string frame(ZSTD_compressBound(scr.size()) + 64, '\0');
     ZSTD_outBuffer out{frame.data(), frame.size(), 0};
     for (const auto& [from, to, end] : {std::tuple{0, 200000, ZSTD_e_flush}, std::tuple{200000, 300000, ZSTD_e_end}}) {
@@ -235,20 +236,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedContent, testing::ValuesIn(kDamagedConten
                          [](const testing::TestParamInfo<DamagedContentCase>& info) { return info.param.name; });
 
 // A small frame that says its size, which the decoder would take in one pass without its window limit, is held to
-// that limit by its header all the same.
+// that limit by its header all the same; and the size it says must be the table's.
 TEST_F(CarriedContent, ASmallFrameThatSaysItsSizeIsHeldToTheWindowLimit) {
+    const std::string scr = kScr.substr(0, 100 * 1024);
     const struct {
         char windowDescriptor;
+        uint32_t statedSize;
         bool damaged;
-    } cases[] = {{'\x68', false} /* 8 MiB */, {'\x70', true} /* 16 MiB */, {'\xA0', true} /* 1 GiB */};
-    const std::string scr = kScr.substr(0, 100 * 1024);
+    } cases[] = {{'\x68', static_cast<uint32_t>(scr.size()), false} /* 8 MiB */,
+                 {'\x70', static_cast<uint32_t>(scr.size()), true} /* 16 MiB */,
+                 {'\xA0', static_cast<uint32_t>(scr.size()), true} /* 1 GiB */,
+                 {'\x68', static_cast<uint32_t>(scr.size() + 1), true} /* a size the table does not say */};
     for (const auto& c : cases) {
-        SCOPED_TRACE("window descriptor " + std::to_string(static_cast<unsigned char>(c.windowDescriptor)));
+        SCOPED_TRACE("window descriptor " + std::to_string(static_cast<unsigned char>(c.windowDescriptor)) +
+                     ", stated size " + std::to_string(c.statedSize));
         TestKit kit = ZstandardKitCarrying(scr, kMsg);
         std::string& frame = kit.contents[0];
+        // Made without its size first, so that a window descriptor follows the frame's own descriptor.
+        frame = ZstandardFrameWith(scr, [](ZSTD_CCtx* context) {
+            ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+        });
         frame[4] |= '\x80';  // a content size of 4 bytes follows the window descriptor
         frame[5] = c.windowDescriptor;
-        const auto size = static_cast<uint32_t>(scr.size());
+        const uint32_t size = c.statedSize;
         frame.insert(6, reinterpret_cast<const char*>(&size), sizeof(size));
         kit.WriteTo(kit_);
         for (const auto& [name, content] : kOldInstallation)

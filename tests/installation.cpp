@@ -1,5 +1,7 @@
 #include "installation.h"
 
+#include "update/side_files.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::string_literals;
@@ -22,4 +24,10 @@ Installation::Installation(const std::wstring& installParent) {
     for (const auto& [name, content] : kNewInstallation) WriteWholeFile(folders_.source + L"\\" + name, content);
     for (const auto& [name, content] : kOldInstallation) WriteWholeFile(folders_.install + L"\\" + name, content);
     ProductKey::SetPath(folders_.install);
+}
+
+UniqueKernelHandle HoldInstallationLock(const std::wstring& installFolder) {
+    const HANDLE file = CreateFileW((installFolder + L"\\" + kLockFileName).c_str(), DELETE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    return UniqueKernelHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/handles.h"
 #include "product_key.h"
 #include "scratch_folder.h"
 
@@ -18,6 +19,9 @@ struct Folders {
     std::wstring source;   // where the update files lie: the current directory of a run
     std::wstring install;  // where "Path" points
 };
+
+// Holds the installation's lock as another run holds it; null when it cannot.
+UniqueKernelHandle HoldInstallationLock(const std::wstring& installFolder);
 
 // An installed product with the old files, an update folder with the new ones, and the product's key.
 // The product is installed under the temporary folder, or in a new folder under installParent (on a drive).

@@ -2,55 +2,27 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <thread>
 
 #include "common/handles.h"
+#include "installation.h"
+#include "scratch_folder.h"
+#include "update/held_folder.h"
 #include "update/installation_lock.h"
+#include "update/side_files.h"
 #include "update/update_errors.h"
 
 namespace {
 
-struct NameCase {
-    const char* name;
-    std::wstring a;
-    std::wstring b;
-    bool same;
-};
-
-void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
-
-const NameCase kNameCases[] = {
-    {"LetterCaseIgnored", L"C:\\Program Files\\Game", L"c:\\PROGRAM FILES\\game", true},
-    {"TrailingSeparatorIgnored", L"C:\\Game", L"C:\\Game\\", true},
-    {"JapaneseFolder", L"C:\\ゲーム\\ヴァルテナ", L"c:\\ゲーム\\ヴァルテナ\\", true},
-    {"OtherFolder", L"C:\\Game", L"C:\\Game2", false},
-    {"OtherDrive", L"C:\\Game", L"D:\\Game", false},
-    // Longer than a kernel object's name may be: the name must not grow with the folder's.
-    {"FolderLongerThanAnObjectName", L"C:\\" + std::wstring(300, L'長'), L"C:\\" + std::wstring(299, L'長'), false},
-};
-
-class InstallationLockName : public testing::TestWithParam<NameCase> {};
-
-TEST_P(InstallationLockName, IsOnePerFolder) {
-    const NameCase& c = GetParam();
-    const std::wstring a = ::InstallationLockName(c.a);
-    EXPECT_EQ(a == ::InstallationLockName(c.b), c.same) << testing::PrintToString(a);
-    // Seen by the runs of every user and session, not only this one's.
-    EXPECT_EQ(a.substr(0, 7), L"Global\\") << testing::PrintToString(a);
-    EXPECT_LE(a.size(), static_cast<size_t>(MAX_PATH));
-    EXPECT_EQ(a.find(L'\\', a.find(L'\\') + 1), std::wstring::npos) << "a \"\\\" after the namespace";
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, InstallationLockName, testing::ValuesIn(kNameCases),
-                         [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
-
-const std::wstring kFolder = L"C:\\ZERMIK\\ロックのテスト";
-
 TEST(InstallationLock, GivesUpWithAClearErrorWhileAnotherRunHoldsIt) {
+    const ScratchFolder install;
     const UniqueKernelHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     const UniqueKernelHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::thread otherRun([&] {
-        const InstallationLock lock(kFolder, 1000);
+        const HeldFolder folder(install.Path());
+        const InstallationLock lock(folder, L"SCR.ifx", 1000);
         SetEvent(held.get());
         WaitForSingleObject(release.get(), INFINITE);
     });
@@ -58,7 +30,8 @@ TEST(InstallationLock, GivesUpWithAClearErrorWhileAnotherRunHoldsIt) {
 
     const ULONGLONG start = GetTickCount64();
     try {
-        const InstallationLock lock(L"c:\\zermik\\ロックのテスト\\", 300);
+        const HeldFolder folder(install.Path() + L"\\");
+        const InstallationLock lock(folder, L"SCR.ifx", 300);
         ADD_FAILURE() << "took the lock that another run holds";
     } catch (const EInstallationBusy& e) {  // deployment tools read this one as "retry later"
         EXPECT_EQ(e.Message(), L"別のアップデートが実行中のため、アップデートできませんでした");
@@ -68,18 +41,37 @@ TEST(InstallationLock, GivesUpWithAClearErrorWhileAnotherRunHoldsIt) {
     EXPECT_GE(GetTickCount64() - start, 300u - 16u) << "gave up before its wait was over";
     SetEvent(release.get());
     otherRun.join();
+    EXPECT_EQ(FolderContents(install.Path()), Contents()) << "a lock outlived its run";
 }
 
-TEST(InstallationLock, TakesTheLockOfAKilledRun) {
-    UniqueKernelHandle abandoned;
-    std::thread killedRun([&] {
-        // Owned and never released: the thread's end abandons it, as a killed process would.
-        abandoned = UniqueKernelHandle(CreateMutexW(nullptr, TRUE, ::InstallationLockName(kFolder).c_str()));
-    });
-    killedRun.join();
-    ASSERT_TRUE(abandoned);
+// The name of the system-wide mutex that earlier releases locked an installation with, which any user could
+// compute and hold first: FNV-1a of the folder, full and in upper case.
+std::wstring EarlierLockName(const std::wstring& folder) {
+    std::wstring upper(folder.size(), L'\0');
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, folder.c_str(), static_cast<int>(folder.size()), upper.data(),
+                  static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const wchar_t c : upper) hash = (hash ^ static_cast<uint16_t>(c)) * 0x100000001b3ull;
+    wchar_t hex[17];
+    swprintf(hex, std::size(hex), L"%016llx", static_cast<unsigned long long>(hash));
+    return std::wstring(L"Global\\ZERMIK-update-") + hex;
+}
 
-    EXPECT_NO_THROW(const InstallationLock lock(kFolder, 1000));
+// Neither what a killed run or a power cut leaves (a lock file that nobody holds) nor a mutex of the name earlier
+// releases used, held by another program, keeps a run out.
+TEST(InstallationLock, IsHeldByNoLeftoverAndNoOtherProgramsObject) {
+    const ScratchFolder install;
+    WriteWholeFile(install.Path() + L"\\" + kLockFileName, "");
+    const UniqueKernelHandle squatted(CreateMutexW(nullptr, TRUE, EarlierLockName(install.Path()).c_str()));
+    ASSERT_TRUE(squatted) << GetLastError();
+
+    const HeldFolder folder(install.Path());
+    ASSERT_EQ(folder.Error(), static_cast<DWORD>(ERROR_SUCCESS));
+    {
+        const InstallationLock lock(folder, L"SCR.ifx", 0);
+        EXPECT_FALSE(HoldInstallationLock(install.Path())) << "another run could take the lock held";
+    }
+    EXPECT_EQ(FolderContents(install.Path()), Contents()) << "the lock file stayed";
 }
 
 }  // namespace

@@ -255,8 +255,9 @@ TEST_F(PatchKit, APatchWhoseWindowPassesItsBasesIsDamaged) {
     for (const char windowDescriptor : {'\x68' /* 8 MiB */, '\x70' /* 16 MiB */}) {
         const bool tooLarge = windowDescriptor == '\x70';
         SCOPED_TRACE(tooLarge ? "a window of 16 MiB" : "a window of 8 MiB");
+        // A window smaller than the content: magic, descriptor, window, content size, blocks.
         std::string frame = PatchFrame(content, base, [](ZSTD_CCtx* context) {
-            ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);  // magic, descriptor, window, blocks
+            ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 10);  // the least Zstandard takes
         });
         frame[5] = windowDescriptor;
         KitPatchingMsg(content, base, frame).WriteTo(kit_);

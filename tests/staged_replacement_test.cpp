@@ -9,12 +9,14 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "common/app_error.h"
 #include "common/handles.h"
 #include "installation.h"
 #include "replacement_process.h"
 #include "run_error.h"
+#include "scratch_folder.h"
 #include "test_kit.h"
 #include "update/carried_update.h"
 #include "update/update_errors.h"
@@ -118,23 +120,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, WithoutHardLinks, testing::ValuesIn(kWithoutHard
 
 // Without hard links, a drive that refuses to rename the new file into place after the installed one was moved
 // aside: the installed file is put back. Where the drive refuses that too, its old content stays under the
-// backup name, never deleted, and the next run puts it back.
+// backup name, never deleted, the run says that it could not undo the update (not that nothing changed), and the
+// next run puts it back.
 struct RefusedRenameCase {
     const char* name;
     bool refuseRenameBack;
     Contents afterTheRun;
+    std::wstring message;
+    DWORD systemCode;
 };
 
 void PrintTo(const RefusedRenameCase& c, std::ostream* out) { *out << c.name; }
 
 const RefusedRenameCase kRefusedRenames[] = {
-    {"IntoPlace", false, kOldInstallation},
+    {"IntoPlace", false, kOldInstallation, CopyFailure(L"SCR.ifx", ERROR_ACCESS_DENIED), ERROR_ACCESS_DENIED},
     {"IntoPlaceAndBack",
      true,
      {{L"SCR.ifx.~old", kOldInstallation.at(L"SCR.ifx")},
       {L"SCR.ifx.~new", kNewInstallation.at(L"SCR.ifx")},
       {L"MSG.dat", kOldInstallation.at(L"MSG.dat")},
-      {L"MSG.dat.~new", kNewInstallation.at(L"MSG.dat")}}},
+      {L"MSG.dat.~new", kNewInstallation.at(L"MSG.dat")}},
+     L"アップデートに失敗し、元に戻せませんでした\n" + CopyFailure(L"SCR.ifx", ERROR_ACCESS_DENIED) +
+         L"\nもう一度アップデートを実行すると元に戻ります",
+     ERROR_INSTALL_SUSPEND},
 };
 
 class RefusedRename : public StagedReplacementTest, public testing::WithParamInterface<RefusedRenameCase> {};
@@ -151,16 +159,90 @@ TEST_P(RefusedRename, WithoutHardLinksNeverLosesTheOldContent) {
     const auto error = Replace(folders_, fat);
 
     ASSERT_TRUE(error) << "the run reported success";
-    EXPECT_EQ(error->Message(), CopyFailure(L"SCR.ifx", ERROR_ACCESS_DENIED));
+    EXPECT_EQ(error->Message(), GetParam().message);
+    EXPECT_EQ(error->SystemCode(), GetParam().systemCode);
     EXPECT_EQ(FolderContents(folders_.install), GetParam().afterTheRun);
 
     for (const auto& [name, content] : kNewInstallation) DeleteFileW((folders_.source + L"\\" + name).c_str());
-    EXPECT_TRUE(Replace(folders_)) << "a run without update files reported success";
+    std::vector<bool> repairs;
+    UpdateSteps steps;
+    steps.interruptedRunRepaired = [&](bool undone) { repairs.push_back(undone); };
+    EXPECT_TRUE(Replace(folders_, {}, steps)) << "a run without update files reported success";
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation) << "after the next run";
+    // Only what the run could not undo is left for the next one to undo, and it says so.
+    EXPECT_EQ(repairs, GetParam().refuseRenameBack ? std::vector<bool>{true} : std::vector<bool>())
+        << "what the next run said it repaired";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedRename, testing::ValuesIn(kRefusedRenames),
                          [](const testing::TestParamInfo<RefusedRenameCase>& info) { return info.param.name; });
+
+// Side files that the run did not make, planted before it: a backup that is a second name of someone else's file
+// outside the installation, beside a staged file, as if a run had been stopped while replacing. The repair never
+// renames it over the installed file (which keeps its own content) and removes only its name there; the file
+// outside stays as it was, and the repair says it removed what was left.
+TEST_F(StagedReplacementTest, APlantedBackupIsNeverRenamedOverTheInstalledFile) {
+    const ScratchFolder elsewhere;
+    const std::wstring othersFile = elsewhere.Path() + L"\\others.dll";
+    WriteWholeFile(othersFile, "someone else's");
+    ASSERT_TRUE(CreateHardLinkW((folders_.install + L"\\SCR.ifx.~old").c_str(), othersFile.c_str(), nullptr))
+        << GetLastError();
+    WriteWholeFile(folders_.install + L"\\SCR.ifx.~new", "planted new");
+    const ScratchFolder noUpdateFiles;
+    std::vector<bool> repairs;
+    UpdateSteps steps;
+    steps.interruptedRunRepaired = [&](bool undone) { repairs.push_back(undone); };
+
+    EXPECT_TRUE(Replace({noUpdateFiles.Path(), folders_.install}, {}, steps))
+        << "a run without update files reported success";
+
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+    EXPECT_EQ(ReadWholeFile(othersFile), "someone else's");
+    EXPECT_EQ(repairs, std::vector<bool>{false});
+}
+
+// While a run works in the installation folder, nobody renames it away (to put another in its place): the run
+// holds it, and ends with the update in the folder it opened.
+TEST_F(StagedReplacementTest, TheInstallationFolderCannotBeRenamedAwayDuringTheRun) {
+    const std::wstring away = folders_.install + L"-away";
+    DWORD renamed = ERROR_SUCCESS;
+    ReplacementSeams seams;
+    seams.afterRepair = [&] {
+        renamed = MoveFileExW(folders_.install.c_str(), away.c_str(), 0) ? ERROR_SUCCESS : GetLastError();
+    };
+
+    const auto error = Replace(folders_, seams);
+
+    EXPECT_EQ(renamed, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "the folder was renamed during the run";
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+    EXPECT_EQ(GetFileAttributesW(away.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// From before the first installed file changes, a reader that does not share deletion can open neither the new
+// file nor the old one: nobody can keep the run from putting the installation back, which it does here when the
+// second file cannot be replaced.
+TEST_F(StagedReplacementTest, NoReaderCanHoldAFileAgainstTheRollback) {
+    std::vector<std::wstring> opened;
+    ReplacementSeams seams;
+    seams.betweenReplacements = [&] {
+        for (const wchar_t* name : {L"SCR.ifx", L"MSG.dat"}) {
+            const UniqueFile reader(CreateFileW((folders_.install + L"\\" + name).c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            if (reader || GetLastError() != ERROR_SHARING_VIOLATION) opened.push_back(name);
+        }
+    };
+    seams.renameRefused = [](const std::wstring& from, const std::wstring& to) {
+        return from == L"MSG.dat.~new" && to == L"MSG.dat";
+    };
+
+    const auto error = Replace(folders_, seams);
+
+    EXPECT_EQ(opened, std::vector<std::wstring>()) << "a reader opened these during the commit";
+    ASSERT_TRUE(error) << "the run reported success";
+    EXPECT_EQ(error->Message(), CopyFailure(L"MSG.dat", ERROR_ACCESS_DENIED));
+    EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
+}
 
 // Whatever ends the replacement early, not only the update's own errors: the file already replaced gets its old
 // content back and nothing of the run's is left, or one file would stay new and the other old for good.

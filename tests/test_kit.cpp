@@ -46,7 +46,6 @@ std::string ZstandardFrame(const std::string& content) {
     return ZstandardFrameWith(content, [](ZSTD_CCtx* context) {
         ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 19);
         ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, kZstandardWindowLogMax);
-        ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
     });
 }
 

@@ -13,7 +13,6 @@
 #include "common/handles.h"
 #include "installation.h"
 #include "product_key.h"
-#include "update/installation_lock.h"
 #include "version.h"
 #include "window/Unit1.h"
 #include "window/application.h"
@@ -156,7 +155,8 @@ const std::wstring kLongCaption = L"ヴァルテナ　アップデート　ヴ�
 TEST(BackgroundUpdateEnd, AsksTheRunToStopBeforeWaitingForIt) {
     constexpr ULONGLONG kLockWaitMs = 60 * 1000;
     const Installation installation;
-    const InstallationLock anotherRun(installation.folders().install + L"\\", 0, {});
+    const UniqueKernelHandle anotherRun = HoldInstallationLock(installation.folders().install);
+    ASSERT_TRUE(anotherRun);
     const UpdateLog noLog(L"");
     // Where the run posts its messages, as it posts them to the window.
     const HWND window = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);

@@ -10,6 +10,10 @@ inline constexpr wchar_t kNothingCarriedMessage[] = L"このプログラムに�
 
 inline constexpr wchar_t kLogStarted[] = L"開始: update.exe ";
 inline constexpr wchar_t kLogCommandLine[] = L" コマンドライン: ";
+inline constexpr wchar_t kLogRedirectionGuardOn[] = L"保護: RedirectionGuard 有効";
+inline constexpr wchar_t kLogRedirectionGuardOff[] = L"保護: RedirectionGuard 無効 (このシステムにはありません)";
+inline constexpr wchar_t kLogRepairUndone[] = L"修復: 中断されたアップデートを元に戻しました";
+inline constexpr wchar_t kLogRepairLeftovers[] = L"修復: 中断されたアップデートの残りのファイルを削除しました";
 inline constexpr wchar_t kLogInstallationFolder[] = L"インストール先: ";
 inline constexpr wchar_t kLogSourceFolder[] = L"アップデート元: ";
 inline constexpr wchar_t kLogReplaced[] = L"置き換え: ";

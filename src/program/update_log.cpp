@@ -67,8 +67,11 @@ void UpdateLog::Started(const std::wstring& commandLine) const {
     Write(kLogStarted + std::wstring(UPDATER_VERSION_WIDE_TEXT) + kLogCommandLine + commandLine);
 }
 
+void UpdateLog::RedirectionGuard(bool on) const { Write(on ? kLogRedirectionGuardOn : kLogRedirectionGuardOff); }
+
 UpdateSteps UpdateLog::Steps() const {
     UpdateSteps steps;
+    steps.interruptedRunRepaired = [this](bool undone) { Write(undone ? kLogRepairUndone : kLogRepairLeftovers); };
     steps.installationFolder = [this](const std::wstring& folder) { Write(kLogInstallationFolder + folder); };
     steps.sourceFolder = [this](const std::wstring& folder) { Write(kLogSourceFolder + folder); };
     steps.fileReplaced = [this](const std::wstring& name, uint64_t bytes) {

@@ -14,6 +14,8 @@ public:
     explicit UpdateLog(std::wstring file) : file_(std::move(file)) {}
 
     void Started(const std::wstring& commandLine) const;
+    // Whether Windows' RedirectionGuard guards the run.
+    void RedirectionGuard(bool on) const;
     // The installation and source folders and each file replaced, as the run reaches them.
     UpdateSteps Steps() const;
     void Succeeded() const;

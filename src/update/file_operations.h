@@ -19,32 +19,18 @@ uint64_t FileSize(const std::wstring& path);
 // had.
 uint64_t OpenFileSize(HANDLE file, const std::wstring& name);
 
-// Whether path is a file, not a folder (a folder of a side file's name is not the run's).
-bool IsFile(const std::wstring& path);
-
-// Renames from to to (flags of MoveFileEx, written through), retrying while a scanner holds a file for a moment.
-// On failure GetLastError() tells why.
-bool Rename(const std::wstring& from, const std::wstring& to, DWORD flags);
-
-// Deletes path, retrying while it is in use for a moment; a file that is not there counts as deleted.
-bool DeleteIfPresent(const std::wstring& path);
-
 bool IsBusy(DWORD error);
 
-// Runs attempt until it succeeds or fails for a reason other than a file being in use for a moment.
-// On failure GetLastError() tells why.
+// Runs attempt, which returns ERROR_SUCCESS or the system's reason, until it succeeds or fails for a reason
+// other than a file being in use for a moment; returns its last answer.
 template <typename Attempt>
-bool RetryWhileBusy(Attempt attempt) {
+DWORD RetryWhileBusy(Attempt attempt) {
     // A virus scanner may hold a freshly written file for a moment: about two seconds of retries in all.
     constexpr int kBusyAttempts = 20;
     constexpr DWORD kBusyRetryDelayMs = 100;
     for (int tries = 1;; ++tries) {
-        if (attempt()) return true;
-        const DWORD error = GetLastError();
-        if (!IsBusy(error) || tries == kBusyAttempts) {
-            SetLastError(error);
-            return false;
-        }
+        const DWORD error = attempt();
+        if (!IsBusy(error) || tries == kBusyAttempts) return error;
         Sleep(kBusyRetryDelayMs);
     }
 }

@@ -25,14 +25,15 @@ int WindowLogFor(uint64_t most) {
     return log;
 }
 
-// Whether bytes begin with the header of a Zstandard frame that holds content (not a skippable frame's), asks a
-// window of at most windowMost and needs no dictionary. Checked before any decoding, because the decoder takes a
-// frame whose content size is in its header, and that fits the room given, in one pass that applies no window
-// limit.
-bool IsFrameWithin(const char* bytes, size_t size, uint64_t windowMost) {
+// Whether bytes begin with the header of a Zstandard frame that holds content (not a skippable frame's), states
+// that its content is installedSize bytes, asks a window of at most windowMost and needs no dictionary. Checked
+// before any decoding, because the decoder takes a frame whose content size is in its header, and that fits the
+// room given, in one pass that applies no window limit; and a frame that states no size would make the decoder set
+// up a window for the largest file its window allows, however small the frame.
+bool IsFrameWithin(const char* bytes, size_t size, uint64_t installedSize, uint64_t windowMost) {
     ZSTD_frameHeader header{};
     return ZSTD_getFrameHeader(&header, bytes, size) == 0 && header.frameType == ZSTD_frame &&
-           header.windowSize <= windowMost && header.dictID == 0;
+           header.frameContentSize == installedSize && header.windowSize <= windowMost && header.dictID == 0;
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ FrameDecoding::~FrameDecoding() { ZSTD_freeDCtx(context_); }
 FrameDecoding::Outcome FrameDecoding::Take(const char* bytes, size_t size) {
     if (!context_) return Outcome::kOutOfMemory;
     if (size == 0 || size > storedLeft_) return Outcome::kDamaged;
-    if (!started_ && !IsFrameWithin(bytes, size, windowMost_)) return Outcome::kDamaged;
+    if (!started_ && !IsFrameWithin(bytes, size, sizeLeft_, windowMost_)) return Outcome::kDamaged;
     started_ = true;
     input_ = bytes;
     given_ = size;

@@ -9,7 +9,8 @@
 struct ZSTD_DCtx_s;
 
 // One Zstandard frame a kit carries, decoded by the kit's rules, a stretch at a time, for the program and the kit
-// maker alike: the stored bytes are one frame that holds content (no skippable frame, nothing after it), asks a
+// maker alike: the stored bytes are one frame that holds content (no skippable frame, nothing after it), states
+// the table's installed size as its content size, asks a
 // window of at most kZstandardWindowLogMax (a patch's: see kit_format.h), needs no dictionary, and decodes to
 // exactly the table's installed size: never more comes out, whatever the frame says. A patch decodes against its
 // base's bytes as the frame's prefix. Free of Windows, like the format.

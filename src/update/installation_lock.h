@@ -5,23 +5,21 @@
 #include <string>
 
 #include "common/handles.h"
+#include "update/held_folder.h"
 #include "update/update_steps.h"
 
-// The name of the system-wide mutex that stands for one installation folder: the same for every
-// spelling of the folder that differs only in letter case or a trailing separator.
-std::wstring InstallationLockName(const std::wstring& folder);
-
-// Holds the installation folder's mutex, so that two update runs on one installation never meet.
-// Waits up to maxWait for a run that holds it, saying so to steps, and stops waiting when steps' switch is
-// pressed; a run that was killed leaves it free. Throws EInstallationBusy when the wait runs out,
-// EUpdateStopped when stopped, EUpdateError when the mutex cannot be had.
+// Holds the installation's lock, so that two update runs on one installation never meet: a file of its own in
+// the held folder (kLockFileName), open to nobody else and removed as its handle closes, so that a run that was
+// killed leaves it free. Only someone who may write the installation folder can hold it, never another user by
+// a name of a system-wide object. Waits up to maxWait for a run that holds it, saying so to steps, and stops
+// waiting when steps' switch is pressed. Throws EInstallationBusy when the wait runs out, EUpdateStopped when
+// stopped, and, when the folder takes no file (a read-only drive, say), the failed copy of firstFile with the
+// system's reason.
 class InstallationLock {
 public:
-    InstallationLock(const std::wstring& folder, DWORD maxWaitMs, const UpdateSteps& steps = {});
-    InstallationLock(const InstallationLock&) = delete;
-    InstallationLock& operator=(const InstallationLock&) = delete;
-    ~InstallationLock();
+    InstallationLock(const HeldFolder& folder, const std::wstring& firstFile, DWORD maxWaitMs,
+                     const UpdateSteps& steps = {});
 
 private:
-    UniqueKernelHandle mutex_;
+    UniqueFile file_;
 };

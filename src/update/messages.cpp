@@ -51,9 +51,14 @@ EUpdateError CurrentFolderUnreadable(DWORD error) { return EUpdateError(SystemEr
 
 EInstallationBusy InstallationBusy() { return EInstallationBusy(kBusy, ERROR_TIMEOUT); }
 
-EUpdateError LockUnavailable(DWORD error) { return EUpdateError(WithReason(kBusy, error), error); }
 
 EUpdateStopped UpdateStopped() { return EUpdateStopped(L"アップデートを中止しました", ERROR_CANCELLED); }
+
+ERollbackIncomplete RollbackIncomplete(const std::wstring& failure) {
+    std::wstring message = L"アップデートに失敗し、元に戻せませんでした\n";
+    if (!failure.empty()) message += failure + L"\n";
+    return ERollbackIncomplete(message + L"もう一度アップデートを実行すると元に戻ります", ERROR_INSTALL_SUSPEND);
+}
 
 ENotInstalled NotInstalled() { return ENotInstalled(L"インストール先が見つかりません"); }
 

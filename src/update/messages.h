@@ -30,9 +30,9 @@ EUpdateError HashUnavailable(DWORD error);
 EUpdateError CurrentFolderUnreadable(DWORD error);
 // Another run kept the installation for the whole wait.
 EInstallationBusy InstallationBusy();
-// The installation's lock could not be had for the system's reason error.
-EUpdateError LockUnavailable(DWORD error);
 EUpdateStopped UpdateStopped();
+// The run failed with failure (its message, where it has one) and could not put every installed file back.
+ERollbackIncomplete RollbackIncomplete(const std::wstring& failure);
 ENotInstalled NotInstalled();
 ERegistryException PathUnreadable();
 ERegistryException PathOfWrongType();

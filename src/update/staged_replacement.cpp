@@ -1,6 +1,7 @@
 #include "update/staged_replacement.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <memory>
@@ -11,7 +12,7 @@
 #include "common/handles.h"
 #include "update/content_stream.h"
 #include "update/file_operations.h"
-#include "update/mapped_file.h"
+#include "update/held_folder.h"
 #include "update/messages.h"
 #include "update/patch_base.h"
 #include "update/side_files.h"
@@ -30,18 +31,28 @@ struct CopyProgress {
     }
 };
 
-struct Replacement : SideFiles {
+constexpr ULONG kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+struct Replacement {
+    SideFiles names;
     UpdateFile source;
     UniqueFile base;  // the installed file a patch decodes against, open until its staged copy is written
-    bool targetExisted = false;
+    // Held with delete access from its creation until the run ends: nobody who does not share deletion can open
+    // it, so the run can always rename it back.
+    UniqueFile staged;
+    // The installed file, held likewise from before the first installed file changes; after the replacement, the
+    // old content under the backup name.
+    UniqueFile installed;
+    UniqueFile added;         // the mark of a file that was not installed
+    bool linked = false;      // the backup is a second name of the installed file
     bool movedAside = false;  // no hard link: the installed file itself was renamed to the backup name
+    bool replaced = false;    // the staged file is the installed one
     // What this run made, and so may remove.
     bool stagedCreated = false;
     bool backupCreated = false;
-    bool addedCreated = false;
 };
 
-[[noreturn]] void FailCopy(const Replacement& file, DWORD error) { throw FileFailure(file.name, error); }
+[[noreturn]] void FailCopy(const Replacement& file, DWORD error) { throw FileFailure(file.names.name, error); }
 
 uint64_t ContentSize(const UpdateFile& file) {
     return file.carried ? file.carried->installedSize : FileSize(file.path);
@@ -50,12 +61,12 @@ uint64_t ContentSize(const UpdateFile& file) {
 // A folder's update file, opened for the copy.
 UniqueFile OpenOwnFile(const Replacement& file) {
     UniqueFile source;
-    const bool opened = RetryWhileBusy([&] {
+    const DWORD error = RetryWhileBusy([&] {
         source = UniqueFile(CreateFileW(file.source.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        return static_cast<bool>(source);
+        return source ? ERROR_SUCCESS : GetLastError();
     });
-    if (!opened) FailCopy(file, GetLastError());
+    if (error != ERROR_SUCCESS) FailCopy(file, error);
     return source;
 }
 
@@ -75,7 +86,7 @@ public:
     // flushes as it grows go through a handle of its own, reopened from staged without a name (where the system
     // gives none, the file is flushed once whole only).
     void Growing(const std::wstring& name, HANDLE staged) {
-        growing_ = {name, UniqueFile(ReOpenFile(staged, GENERIC_WRITE, FILE_SHARE_WRITE, 0))};
+        growing_ = {name, UniqueFile(ReOpenFile(staged, GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0))};
         flushedFrom_ = 0;
     }
 
@@ -88,18 +99,16 @@ public:
         Start(growing_.name, growing_.file.get());
     }
 
-    // Starts the flush of the staged file just written whole, once the flush before it has ended, and keeps the
-    // file open until its own ends; throws the EUpdateError of the flush before, if it failed.
-    void Flush(const std::wstring& name, UniqueFile staged) {
+    // Starts the flush of the staged file just written whole, once the flush before it has ended; its caller
+    // keeps it open until Finish. Throws the EUpdateError of the flush before, if it failed.
+    void Flush(const std::wstring& name, HANDLE staged) {
         Finish();
-        flushing_ = std::move(staged);
-        Start(name, flushing_.get());
+        Start(name, staged);
     }
 
     // Waits for the flush running, if any; throws its EUpdateError if it failed.
     void Finish() {
         flusher_.Wait();
-        flushing_ = {};
         growing_ = {};
     }
 
@@ -115,7 +124,6 @@ private:
         });
     }
 
-    UniqueFile flushing_;  // the whole file whose flush may still run
     StagedFile growing_;   // the last file's own handle for its flushes as it grows
     uint64_t flushedFrom_ = 0;
     WorkerThread flusher_;  // last: its job ends before the files close
@@ -135,27 +143,31 @@ void WriteWhole(const Replacement& file, HANDLE staged, const char* bytes, DWORD
     }
 }
 
-// Writes the source's content under the staging name, as a file that did not exist before; keeps the
+// Writes the source's content under the staging name in folder, as a file that did not exist before; keeps the
 // last-write time of a file of its own where it can, as CopyFile does. Content the program carries is read
 // through program, the program's own file, checked as it is read and must be exactly what its table says.
-// flushes flushes the staged file (as it grows, when it is the last) and holds it until its last flush.
-void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThread& reader, WorkerThread& checker,
-           FlushBehind& flushes, bool last, const ReplacementSeams& seams) {
+// flushes flushes the staged file (as it grows, when it is the last).
+void Stage(Replacement& file, const HeldFolder& folder, HANDLE program, CopyProgress& progress, WorkerThread& reader,
+           WorkerThread& checker, FlushBehind& flushes, bool last, const ReplacementSeams& seams) {
     const UniqueFile ownFile = file.source.carried ? UniqueFile() : OpenOwnFile(file);
     const HANDLE source = file.source.carried ? program : ownFile.get();
     // The last file shares writing, with its own flushes only: anyone else who may open it for writing may write
     // the installed file it replaces as well.
-    UniqueFile created(CreateFileW(file.staged.c_str(), GENERIC_WRITE, last ? FILE_SHARE_WRITE : 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!created) FailCopy(file, GetLastError());
+    DWORD error = ERROR_SUCCESS;
+    file.staged = folder.Open(file.names.staged, GENERIC_WRITE | DELETE, last ? FILE_SHARE_WRITE : 0, FILE_CREATE,
+                              FILE_NON_DIRECTORY_FILE, error);
+    // As CreateFile says it of a name that is taken.
+    if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+    if (error != ERROR_SUCCESS) FailCopy(file, error);
     file.stagedCreated = true;
-    const HANDLE staged = created.get();
-    if (last) flushes.Growing(file.name, staged);
+    const HANDLE staged = file.staged.get();
+    if (last) flushes.Growing(file.names.name, staged);
 
     {
-        std::optional<MappedFile> base;
-        if (file.base) base.emplace(file.base.get(), file.source.carried->base.size, file.name);
-        ContentStream content(source, file.source, base ? base->Bytes() : std::span<const char>(),
+        std::unique_ptr<char[]> base;
+        if (file.base) base = ReadBase(file.base.get(), file.source.carried->base.size, file.names.name);
+        ContentStream content(source, file.source,
+                              std::span<const char>(base.get(), base ? file.source.carried->base.size : 0),
                               progress.steps.stopSwitch, reader, checker);
         uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
@@ -173,29 +185,32 @@ void Stage(Replacement& file, HANDLE program, CopyProgress& progress, WorkerThre
     if (ownFile && GetFileTime(ownFile.get(), nullptr, nullptr, &lastWrite)) {
         SetFileTime(staged, nullptr, nullptr, &lastWrite);
     }
-    flushes.Flush(file.name, std::move(created));
+    flushes.Flush(file.names.name, staged);
 }
 
-// Whether the installed file is there and may be replaced now. The rename over it needs delete access, so ask
-// for that first, and only that: a file in use then fails the run before a second name for it exists that
-// could not be removed while the file stays in use.
-bool TargetReplaceable(const Replacement& file, const ReplacementSeams& seams) {
-    UniqueFile target;
-    const bool opened = RetryWhileBusy([&] {
-        target =
-            UniqueFile(CreateFileW(file.target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!target && IsBusy(GetLastError()) && seams.targetInUse) {
-            const DWORD error = GetLastError();
-            seams.targetInUse();
-            SetLastError(error);
-        }
-        return static_cast<bool>(target);
+// Holds the installed file, if there is one, with delete access and nothing else, before anything changes: a file
+// in use fails the run while all is as it was, and from now on nobody who does not share deletion can open it.
+void HoldInstalled(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+    DWORD error = RetryWhileBusy([&] {
+        DWORD opened = ERROR_SUCCESS;
+        file.installed = folder.Open(file.names.name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, FILE_OPEN,
+                                     FILE_NON_DIRECTORY_FILE, opened);
+        if (IsBusy(opened) && seams.targetInUse) seams.targetInUse();
+        return opened;
     });
-    if (opened) return true;
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return false;
-    FailCopy(file, error);
+    if (error == ERROR_FILE_NOT_FOUND) return;
+    if (error != ERROR_SUCCESS) FailCopy(file, error);
+    // Windows refuses to rename over a read-only file, but not every file system does: never force one.
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.installed.get(), &info)) FailCopy(file, GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) error = ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS) FailCopy(file, error);
+}
+
+DWORD RenameHeld(const HeldFolder& folder, HANDLE file, const std::wstring& from, const std::wstring& to,
+                 const ReplacementSeams& seams) {
+    if (seams.renameRefused && seams.renameRefused(from, to)) return ERROR_ACCESS_DENIED;
+    return RetryWhileBusy([&] { return folder.Rename(file, to, true); });
 }
 
 // Keeps the installed file's content under the backup name without copying it: a second name for the same
@@ -203,105 +218,143 @@ bool TargetReplaceable(const Replacement& file, const ReplacementSeams& seams) {
 // refuses the hard link, whatever its reason (FAT32 and exFAT, pooled drives, cloud placeholders), the
 // installed file itself is renamed to the backup name; the target is then missing until the next rename, and
 // a run stopped in between is undone by the next run's repair.
-void KeepOldContent(Replacement& file, const ReplacementSeams& seams) {
+void KeepOldContent(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+    const HANDLE installed = file.installed.get();
     if (!seams.hardLinksUnsupported) {
-        if (CreateHardLinkW(file.backup.c_str(), file.target.c_str(), nullptr)) {
-            file.targetExisted = file.backupCreated = true;
+        const DWORD error = folder.Link(installed, file.names.backup);
+        if (error == ERROR_SUCCESS) {
+            file.linked = file.backupCreated = true;
             return;
         }
-        const DWORD error = GetLastError();
-        if (IsBusy(error)) FailCopy(file, error);
+        if (IsBusy(error) || error == ERROR_ALREADY_EXISTS) FailCopy(file, error);
     }
-    if (!Rename(file.target, file.backup, 0)) FailCopy(file, GetLastError());
-    file.targetExisted = file.backupCreated = file.movedAside = true;
+    const DWORD error = RetryWhileBusy([&] { return folder.Rename(installed, file.names.backup, false); });
+    if (error != ERROR_SUCCESS) FailCopy(file, error);
+    file.movedAside = file.backupCreated = true;
 }
 
 // Marks a target that did not exist, so that a repair after an interruption knows to remove it.
-void MarkAdded(Replacement& file) {
-    const UniqueFile mark(
-        CreateFileW(file.added.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!mark) FailCopy(file, GetLastError());
-    file.addedCreated = true;
-    if (!FlushFileBuffers(mark.get())) FailCopy(file, GetLastError());
+void MarkAdded(Replacement& file, const HeldFolder& folder) {
+    DWORD error = ERROR_SUCCESS;
+    file.added =
+        folder.Open(file.names.added, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
+    if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+    if (error != ERROR_SUCCESS) FailCopy(file, error);
+    if (!FlushFileBuffers(file.added.get())) FailCopy(file, GetLastError());
 }
 
-bool RenameOver(const std::wstring& from, const std::wstring& to, DWORD flags, const ReplacementSeams& seams) {
-    if (seams.renameRefused && seams.renameRefused(from, to)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    return Rename(from, to, flags);
-}
-
-void Commit(Replacement& file, const ReplacementSeams& seams) {
-    // Windows refuses to rename over a read-only file, but not every file system does: never force one.
-    const DWORD attributes = GetFileAttributesW(file.target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        FailCopy(file, ERROR_ACCESS_DENIED);
-
-    if (TargetReplaceable(file, seams)) {
-        KeepOldContent(file, seams);
+// Renames the staged file over the installed one. Where the old content has a second name, the installed file
+// stays held through the rename where the system can (its POSIX rename); elsewhere it is let go for the rename,
+// which no open handle may meet, and held again by its backup name.
+void PutInPlace(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+    const HANDLE staged = file.staged.get();
+    DWORD error = ERROR_SUCCESS;
+    if (seams.renameRefused && seams.renameRefused(file.names.staged, file.names.name)) {
+        error = ERROR_ACCESS_DENIED;
+    } else if (file.linked) {
+        error = folder.ReplaceOpen(staged, file.names.name);
+        if (error == ERROR_NOT_SUPPORTED) {
+            file.installed = {};
+            error = RetryWhileBusy([&] { return folder.Rename(staged, file.names.name, true); });
+            DWORD reopened = ERROR_SUCCESS;
+            file.installed = folder.Open(file.names.backup, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, FILE_OPEN,
+                                         FILE_NON_DIRECTORY_FILE, reopened);
+        }
     } else {
-        MarkAdded(file);
+        error = RetryWhileBusy([&] { return folder.Rename(staged, file.names.name, true); });
     }
-    if (!RenameOver(file.staged, file.target, MOVEFILE_REPLACE_EXISTING, seams)) FailCopy(file, GetLastError());
+    if (error != ERROR_SUCCESS) FailCopy(file, error);
+    file.replaced = true;
     file.stagedCreated = false;
 }
 
-// Puts back the installed file of a commit that ended early after moving it aside; false when it stays aside,
-// the backup then holding the only copy of its old content.
-bool PutBackMovedAside(Replacement& file, const ReplacementSeams& seams) {
-    if (!file.movedAside || !file.backupCreated) return true;
-    if (!RenameOver(file.backup, file.target, 0, seams)) return false;
-    file.backupCreated = false;
-    return true;
+void Commit(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+    if (file.installed) {
+        KeepOldContent(file, folder, seams);
+    } else {
+        MarkAdded(file, folder);
+    }
+    PutInPlace(file, folder, seams);
 }
 
-// Puts back what the targets held before. Returns false when a target could not be put back: the failure that
-// led here is what the user is told, and the next run's repair finishes the job.
-bool RollBack(std::span<Replacement> committed) {
-    bool complete = true;
-    for (auto file = committed.rbegin(); file != committed.rend(); ++file) {
-        if (!PutBackOldContent(*file, file->targetExisted)) {
-            complete = false;
-        } else if (file->targetExisted) {
-            file->backupCreated = false;
-        }
+// The old content, under the backup name: the held installed file, or, where it could not be held again after
+// the rename, that name opened now.
+HANDLE OldContent(Replacement& file, const HeldFolder& folder) {
+    if (!file.installed) {
+        DWORD error = ERROR_SUCCESS;
+        file.installed = folder.Open(file.names.backup, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, FILE_OPEN,
+                                     FILE_NON_DIRECTORY_FILE, error);
     }
-    return complete;
+    return file.installed.get();
+}
+
+// Gives one file what it held before the run: the new content back under the staged name, then the old content
+// back under its own. Returns false when a rename is refused; the files then stay for the next run's repair.
+bool PutBack(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+    const bool wasReplaced = file.replaced;
+    if (wasReplaced) {
+        if (RenameHeld(folder, file.staged.get(), file.names.name, file.names.staged, seams) != ERROR_SUCCESS)
+            return false;
+        file.replaced = false;
+        file.stagedCreated = true;
+    }
+    // A hard link not yet replaced over leaves the old content under its own name; an added file has none.
+    const bool oldAside = file.movedAside || (file.linked && wasReplaced);
+    if (!oldAside) return true;
+    const HANDLE old = OldContent(file, folder);
+    if (!old || RenameHeld(folder, old, file.names.backup, file.names.name, seams) != ERROR_SUCCESS) return false;
+    file.movedAside = file.backupCreated = false;
+    return true;
 }
 
 // Removes the files this run made, however it ends; unless they are what a repair needs.
 class OwnFiles {
 public:
-    explicit OwnFiles(std::span<const Replacement> files) : files_(files) {}
+    OwnFiles(std::span<Replacement> files, const HeldFolder& folder) : files_(files), folder_(folder) {}
     OwnFiles(const OwnFiles&) = delete;
     OwnFiles& operator=(const OwnFiles&) = delete;
     ~OwnFiles() {
         if (keep_) return;
-        for (const Replacement& file : files_) {
-            if (file.backupCreated) DeleteFileW(file.backup.c_str());
-            if (file.addedCreated) DeleteFileW(file.added.c_str());
-            if (file.stagedCreated) DeleteFileW(file.staged.c_str());
+        for (Replacement& file : files_) {
+            if (file.backupCreated) {
+                DWORD error = ERROR_SUCCESS;
+                const UniqueFile backup = folder_.Open(file.names.backup, DELETE, kAllSharing, FILE_OPEN,
+                                                       FILE_NON_DIRECTORY_FILE, error);
+                if (backup) DeleteOpenFile(backup.get());
+            }
+            if (file.added) DeleteOpenFile(file.added.get());
+            if (file.stagedCreated) DeleteOpenFile(file.staged.get());
         }
     }
     void KeepForRepair() { keep_ = true; }
 
 private:
-    std::span<const Replacement> files_;
+    std::span<Replacement> files_;
+    const HeldFolder& folder_;
     bool keep_ = false;
 };
 
+// The message of a failure the run could not undo: the update core's own, where it is one.
+std::wstring MessageOf(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError& known) {
+        return known.Message();
+    } catch (...) {
+        return {};
+    }
+}
+
 }  // namespace
 
-void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, const UpdateSteps& steps,
+void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const UpdateSteps& steps,
                   const ReplacementSeams& seams) {
     std::vector<Replacement> files;
     std::vector<std::wstring> upToDate;
     for (const UpdateFile& file : source.files) {
-        Replacement replacement{SideFilesOf(targetFolder, file.name), file, {}};
+        Replacement replacement{SideFilesOf(file.name), file};
         if (!file.patches.empty()) {
-            std::optional<ChosenPatch> chosen = ChoosePatch(file, replacement.target);
+            std::optional<ChosenPatch> chosen = ChoosePatch(file, folder);
             if (!chosen) {
                 upToDate.push_back(file.name);
                 continue;
@@ -316,7 +369,7 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
         for (const std::wstring& name : upToDate) steps.alreadyInstalled(name);
     }
     if (files.empty()) return;
-    OwnFiles ownFiles(files);
+    OwnFiles ownFiles(files, folder);
 
     CopyProgress progress{steps};
     for (const Replacement& file : files) progress.total += ContentSize(file.source);
@@ -325,24 +378,27 @@ void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, 
         WorkerThread checker;
         FlushBehind flushes;
         for (Replacement& file : files)
-            Stage(file, source.program.get(), progress, reader, checker, flushes, &file == &files.back(), seams);
+            Stage(file, folder, source.program.get(), progress, reader, checker, flushes, &file == &files.back(),
+                  seams);
         flushes.Finish();
     }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);
+    for (Replacement& file : files) HoldInstalled(file, folder, seams);
     size_t committed = 0;
     try {
         for (; committed < files.size(); ++committed) {
             if (committed > 0 && seams.betweenReplacements) seams.betweenReplacements();
-            Commit(files[committed], seams);
+            Commit(files[committed], folder, seams);
         }
     } catch (...) {
         // However the commit ends early, every target gets its old content back before the run's own files go:
-        // the one it was replacing, where that was moved aside, then those replaced before it.
-        bool complete = committed == files.size() || PutBackMovedAside(files[committed], seams);
-        complete = RollBack(std::span(files).first(committed)) && complete;
-        if (!complete) ownFiles.KeepForRepair();
-        throw;
+        // the one it was replacing, then those replaced before it.
+        bool complete = committed == files.size() || PutBack(files[committed], folder, seams);
+        for (size_t i = committed; i-- > 0;) complete = PutBack(files[i], folder, seams) && complete;
+        if (complete) throw;
+        ownFiles.KeepForRepair();
+        throw RollbackIncomplete(MessageOf(std::current_exception()));
     }
     if (!steps.fileReplaced) return;
-    for (const Replacement& file : files) steps.fileReplaced(file.name, ContentSize(file.source));
+    for (const Replacement& file : files) steps.fileReplaced(file.names.name, ContentSize(file.source));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "update/held_folder.h"
 #include "update/update_source.h"
 #include "update/update_steps.h"
 
@@ -22,16 +23,20 @@ struct ReplacementSeams {
     std::function<DWORD(DWORD size)> writeAtMost;
 };
 
-// Replaces the files of targetFolder (ending in "\") with the update files of source as one update.
+// Replaces the files of the installation folder with the update files of source as one update, every file reached
+// through the held folder.
 // Call it holding the installation's lock, on an installation that an interrupted run has not left part way.
 // A file the program carries as patches is first read as it is installed: left as it is when it holds the
 // update's bytes already (steps hear of it), else patched from the one patch made against it; when it is neither,
 // EPatchBaseMissing names it before anything is written. Steps hear of each file replaced once all are.
 // Each new file is written whole and flushed under a new name beside its target first; only then are the
 // targets replaced, each by an atomic rename, the old content kept under a second name until every target is
-// replaced. On any failure every target is left as it was and EUpdateError names the file that failed and the
-// system's reason; content the program carries that is not what its table says fails it with EUpdateDamaged
+// replaced. Before the first installed file changes, each is held with delete access, as each staged file is from
+// its creation, so that every rename of the commit and of its undoing goes through a handle that nobody else can
+// keep from it. On any failure every target is left as it was and EUpdateError names the file that failed and the
+// system's reason (ERollbackIncomplete where the undoing was refused too, the run's files then left for the next
+// run's repair); content the program carries that is not what its table says fails it with EUpdateDamaged
 // before any target changes. Tells steps how far the copy is; while it copies, steps' switch stops it
 // (EUpdateStopped).
-void ReplaceAsOne(const UpdateSource& source, const std::wstring& targetFolder, const UpdateSteps& steps = {},
+void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const UpdateSteps& steps = {},
                   const ReplacementSeams& seams = {});

@@ -54,3 +54,10 @@ class EPatchBaseMissing : public EUpdateError {
 public:
     using EUpdateError::EUpdateError;
 };
+
+// The update failed part way and could not be undone either: files of the run are left beside the installed ones,
+// and the next run's repair gives the installation its old content back.
+class ERollbackIncomplete : public EUpdateError {
+public:
+    using EUpdateError::EUpdateError;
+};

@@ -8,6 +8,7 @@
 
 #include "update/carried_update.h"
 #include "update/file_operations.h"
+#include "update/held_folder.h"
 #include "update/install_path.h"
 #include "update/installation_lock.h"
 #include "update/interrupted_run.h"
@@ -41,12 +42,16 @@ std::vector<std::wstring_view> NamesOf(const UpdateSource& source) {
 
 void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder, const UpdateSteps& steps,
                    const ReplacementSeams& seams) {
-    const InstallationLock lock(installFolder, kLockWaitMs, steps);
-    RepairInterruptedRun(installFolder, NamesOf(source));
+    const HeldFolder folder(installFolder);
+    if (folder.Error() != ERROR_SUCCESS) throw FileFailure(source.files.front().name, folder.Error());
+    const InstallationLock lock(folder, source.files.front().name, kLockWaitMs, steps);
+    const Repair repair = RepairInterruptedRun(folder, NamesOf(source));
+    if (repair != Repair::kNothingLeft && steps.interruptedRunRepaired)
+        steps.interruptedRunRepaired(repair == Repair::kUndone);
     if (seams.afterRepair) seams.afterRepair();
 
     for (const UpdateFile& file : source.files) CheckSourceFile(file);
-    ReplaceAsOne(source, installFolder, steps, seams);
+    ReplaceAsOne(source, folder, steps, seams);
 }
 
 UpdateSource SourceOfUpdate(const std::wstring& namedFolder) {

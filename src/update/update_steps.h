@@ -12,6 +12,8 @@ struct UpdateSteps {
     std::function<void(const std::wstring& folder)> installationFolder;
     std::function<void(const std::wstring& folder)> sourceFolder;
     std::function<void()> waitingForAnotherRun;
+    // what an interrupted run had left: undone says its update was undone, else only its own files went
+    std::function<void(bool undone)> interruptedRunRepaired;
     std::function<void(uint64_t copiedBytes, uint64_t totalBytes)> copying;      // after each part of the new files
     std::function<void(const std::wstring& name, uint64_t bytes)> fileReplaced;  // once the update is installed
     std::function<void(const std::wstring& name)> alreadyInstalled;  // a file the update leaves: it holds it already

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "common/handles.h"
-#include "update/installation_lock.h"
 #include "updater_fixture.h"
 #include "version.h"
 
@@ -70,9 +69,7 @@ const SilentFailureCase kSilentFailures[] = {
      L"/silent", ERROR_SHARING_VIOLATION},
     // Another run holds the installation for longer than the minute this one waits.
     {"AnotherRunHoldsTheInstallation",
-     [](const Folders& f) {
-         return UniqueKernelHandle(CreateMutexW(nullptr, TRUE, InstallationLockName(f.install).c_str()));
-     },
+     [](const Folders& f) { return HoldInstallationLock(f.install); },
      L"/silent", 1618, 60s},
     {"UnknownSwitch", [](const Folders&) { return Nothing(); }, L"/silent /quiet", 1639},
     {"SwitchWithoutItsValue", [](const Folders&) { return Nothing(); }, L"/silent /source", 1639},
@@ -192,14 +189,17 @@ TEST_F(SilentRun, LogsEachStepAndTheOutcome) {
                                L"\\update.exe\" " + arguments;
     const std::wstring install = L"インストール先: " + f;
     const std::wstring source = L"アップデート元: " + installation_.folders().source + L"\\";
+    const std::wstring guard = L"保護: RedirectionGuard 無効 (このシステムにはありません)";  // not under Wine
     const std::vector<std::wstring> expected = {
         start,
+        guard,
         install,
         source,
         L"置き換え: SCR.ifx (7 バイト)",
         L"置き換え: MSG.dat (11 バイト)",
         L"完了: 終了コード 0",
         start,
+        guard,
         install,
         source,
         L"失敗: 終了コード 32: 'SCR.ifx' のコピーに失敗しました / 共有違反です。.",

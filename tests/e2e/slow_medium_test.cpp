@@ -8,7 +8,6 @@
 
 #include <iostream>
 
-#include "update/installation_lock.h"
 #include "updater_fixture.h"
 
 namespace {
@@ -163,8 +162,7 @@ class WaitForAnotherUpdate : public UpdaterWindow, public testing::WithParamInte
 // Another update holds the installation: the window says it waits, and stopping ends the wait at once, which the
 // log ends with.
 TEST_P(WaitForAnotherUpdate, IsShownAndStoppingEndsIt) {
-    const UniqueKernelHandle otherRun(
-        CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
+    const UniqueKernelHandle otherRun = HoldInstallationLock(installation_.folders().install);
     ASSERT_TRUE(otherRun);
     const ScratchFolder logs;
     const std::wstring log = logs.Path() + L"\\update.log";
@@ -194,8 +192,7 @@ namespace {
 
 // While a run works, Update is greyed and holds no focus: Enter and Escape do nothing, Tab reaches Cancel.
 TEST_F(UpdaterWindow, UpdateIsGreyedWhileTheRunWorks) {
-    const UniqueKernelHandle otherRun(
-        CreateMutexW(nullptr, TRUE, InstallationLockName(installation_.folders().install).c_str()));
+    const UniqueKernelHandle otherRun = HoldInstallationLock(installation_.folders().install);
     ASSERT_TRUE(otherRun);
     const RunningUpdater updater(Options());
     const HWND form = WaitForReadyForm(updater);

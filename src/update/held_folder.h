@@ -1,0 +1,50 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/handles.h"
+
+// The installation folder, opened once and held for the whole run, so that the run never acts on it by name
+// again: the elevated run works in a folder that standard users may be able to change, and a name can be made to
+// lead anywhere between one look and the next.
+//
+// The path is walked from its drive one folder at a time, each opened as itself. A folder that is a link (a
+// junction, a mount point or a symbolic link) is followed only when an administrator owns it, as when an
+// administrator moved the game to another drive; anyone else's link is refused with ERROR_REPARSE_POINT_ENCOUNTERED.
+// The folder is held without sharing deletion, so it cannot be renamed, moved or replaced while it is held.
+class HeldFolder {
+public:
+    explicit HeldFolder(const std::wstring& path);
+
+    // ERROR_SUCCESS, or why the folder could not be opened.
+    DWORD Error() const { return error_; }
+    HANDLE get() const { return folder_.get(); }
+
+    // Opens the file called name in the folder as itself: a link there is opened, never followed. access,
+    // share, disposition and options as NtCreateFile takes them; error is ERROR_SUCCESS or the system's reason.
+    UniqueFile Open(std::wstring_view name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
+                    DWORD& error) const;
+    // Gives file, opened in this folder with delete access, the name to in it, replacing a file of that name when
+    // replace says so. The system's reason, or ERROR_SUCCESS.
+    DWORD Rename(HANDLE file, std::wstring_view to, bool replace) const;
+    // Renames file over to while to stays open, holders sharing deletion keeping what they hold (the system's
+    // POSIX rename); ERROR_NOT_SUPPORTED where the system or the drive has none.
+    DWORD ReplaceOpen(HANDLE file, std::wstring_view to) const;
+    // Gives file a second name, to, in this folder.
+    DWORD Link(HANDLE file, std::wstring_view to) const;
+
+private:
+    UniqueFile folder_;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+// Removes the name file was opened by (with delete access) once the last handle to it closes; the reason or
+// ERROR_SUCCESS.
+DWORD DeleteOpenFile(HANDLE file);
+
+// Whether file is a plain file of one name: no link, no folder, no second name elsewhere.
+bool IsPlainFile(HANDLE file);
+bool IsFolder(HANDLE file);
