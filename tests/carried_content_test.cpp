@@ -253,9 +253,8 @@ TEST_F(CarriedContent, ASmallFrameThatSaysItsSizeIsHeldToTheWindowLimit) {
         TestKit kit = ZstandardKitCarrying(scr, kMsg);
         std::string& frame = kit.contents[0];
         // Made without its size first, so that a window descriptor follows the frame's own descriptor.
-        frame = ZstandardFrameWith(scr, [](ZSTD_CCtx* context) {
-            ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
-        });
+        frame = ZstandardFrameWith(
+            scr, [](ZSTD_CCtx* context) { ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0); });
         frame[4] |= '\x80';  // a content size of 4 bytes follows the window descriptor
         frame[5] = c.windowDescriptor;
         const uint32_t size = c.statedSize;

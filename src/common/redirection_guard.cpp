@@ -14,8 +14,10 @@ constexpr DWORD kEnforceRedirectionTrust = 0x1;
 }  // namespace
 
 bool TurnOnRedirectionGuard() {
-    const auto set = SystemFunction<decltype(SetProcessMitigationPolicy)>(L"kernel32.dll", "SetProcessMitigationPolicy");
-    const auto get = SystemFunction<decltype(GetProcessMitigationPolicy)>(L"kernel32.dll", "GetProcessMitigationPolicy");
+    const auto set =
+        SystemFunction<decltype(SetProcessMitigationPolicy)>(L"kernel32.dll", "SetProcessMitigationPolicy");
+    const auto get =
+        SystemFunction<decltype(GetProcessMitigationPolicy)>(L"kernel32.dll", "GetProcessMitigationPolicy");
     if (!set || !get) return false;
     DWORD policy = kEnforceRedirectionTrust;
     if (!set(kRedirectionTrustPolicy, &policy, sizeof(policy))) return false;

@@ -38,9 +38,9 @@ NTSTATUS OpenIn(HANDLE folder, std::wstring_view name, ACCESS_MASK access, ULONG
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
     IO_STATUS_BLOCK status{};
     HANDLE handle = nullptr;
-    const NTSTATUS result = NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &status, nullptr,
-                                         FILE_ATTRIBUTE_NORMAL, share, disposition,
-                                         options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS result =
+        NtCreateFile(&handle, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                     disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     file = UniqueFile(NT_SUCCESS(result) ? handle : INVALID_HANDLE_VALUE);
     return result;
 }
@@ -118,8 +118,8 @@ DWORD OpenFolderIn(HANDLE parent, std::wstring_view name, UniqueFile& folder) {
 HeldFolder::HeldFolder(const std::wstring& path) {
     const std::wstring full = FullFolderPath(path);
     const std::wstring root = DrivePart(full) + L"\\";
-    folder_ = UniqueFile(CreateFileW(root.c_str(), kFolderAccess | SYNCHRONIZE, kFolderSharing, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    folder_ = UniqueFile(CreateFileW(root.c_str(), kFolderAccess | SYNCHRONIZE, kFolderSharing, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder_) {
         error_ = GetLastError();
         return;

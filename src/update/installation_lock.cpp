@@ -18,8 +18,8 @@ InstallationLock::InstallationLock(const HeldFolder& folder, const std::wstring&
     for (bool told = false;; Sleep(kStopCheckMs)) {
         // Delete access shared with nobody: a second run's open of the same file is refused.
         DWORD error = ERROR_SUCCESS;
-        file_ = folder.Open(kLockFileName, DELETE, 0, FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE,
-                            error);
+        file_ =
+            folder.Open(kLockFileName, DELETE, 0, FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, error);
         if (error == ERROR_SUCCESS) return;
         if (error != ERROR_SHARING_VIOLATION) throw FileFailure(firstFile, error);
         if (!told && steps.waitingForAnotherRun) steps.waitingForAnotherRun();

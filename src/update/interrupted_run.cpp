@@ -58,7 +58,8 @@ void Remove(const FoundFiles& file, Found& found) {
 // the run added taken away.
 void PutBack(const HeldFolder& folder, FoundFiles& file) {
     if (file.backup) {
-        const DWORD error = RetryWhileBusy([&] { return folder.Rename(file.backup.file.get(), file.names.name, true); });
+        const DWORD error =
+            RetryWhileBusy([&] { return folder.Rename(file.backup.file.get(), file.names.name, true); });
         if (error != ERROR_SUCCESS) throw FileFailure(file.names.name, error);
         file.backup = {};  // it is the installed file again
     } else if (file.added) {
@@ -79,9 +80,9 @@ Repair RepairInterruptedRun(const HeldFolder& folder, std::span<const std::wstri
         files.push_back(std::move(file));
     }
     const bool anyStaged = std::ranges::any_of(files, [](const FoundFiles& file) { return bool(file.staged); });
-    const bool anyKept =
-        std::ranges::any_of(files, [](const FoundFiles& file) { return file.backup || file.added; });
-    const bool anyLeft = std::ranges::any_of(files, [](const FoundFiles& file) { return file.staged || file.backup || file.added; });
+    const bool anyKept = std::ranges::any_of(files, [](const FoundFiles& file) { return file.backup || file.added; });
+    const bool anyLeft =
+        std::ranges::any_of(files, [](const FoundFiles& file) { return file.staged || file.backup || file.added; });
     // Old content kept beside a staged file: the run had begun replacing and not finished.
     const bool undo = anyStaged && anyKept;
     // The staged files go last, so that a repair stopped part way is judged the same by the next one.

@@ -51,7 +51,6 @@ EUpdateError CurrentFolderUnreadable(DWORD error) { return EUpdateError(SystemEr
 
 EInstallationBusy InstallationBusy() { return EInstallationBusy(kBusy, ERROR_TIMEOUT); }
 
-
 EUpdateStopped UpdateStopped() { return EUpdateStopped(L"アップデートを中止しました", ERROR_CANCELLED); }
 
 ERollbackIncomplete RollbackIncomplete(const std::wstring& failure) {

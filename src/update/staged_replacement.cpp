@@ -124,7 +124,7 @@ private:
         });
     }
 
-    StagedFile growing_;   // the last file's own handle for its flushes as it grows
+    StagedFile growing_;  // the last file's own handle for its flushes as it grows
     uint64_t flushedFrom_ = 0;
     WorkerThread flusher_;  // last: its job ends before the files close
 };
@@ -236,8 +236,7 @@ void KeepOldContent(Replacement& file, const HeldFolder& folder, const Replaceme
 // Marks a target that did not exist, so that a repair after an interruption knows to remove it.
 void MarkAdded(Replacement& file, const HeldFolder& folder) {
     DWORD error = ERROR_SUCCESS;
-    file.added =
-        folder.Open(file.names.added, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
+    file.added = folder.Open(file.names.added, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
     if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
     if (error != ERROR_SUCCESS) FailCopy(file, error);
     if (!FlushFileBuffers(file.added.get())) FailCopy(file, GetLastError());
@@ -318,8 +317,8 @@ public:
         for (Replacement& file : files_) {
             if (file.backupCreated) {
                 DWORD error = ERROR_SUCCESS;
-                const UniqueFile backup = folder_.Open(file.names.backup, DELETE, kAllSharing, FILE_OPEN,
-                                                       FILE_NON_DIRECTORY_FILE, error);
+                const UniqueFile backup =
+                    folder_.Open(file.names.backup, DELETE, kAllSharing, FILE_OPEN, FILE_NON_DIRECTORY_FILE, error);
                 if (backup) DeleteOpenFile(backup.get());
             }
             if (file.added) DeleteOpenFile(file.added.get());

@@ -8,8 +8,8 @@
 
 // Installs the update files "SCR.ifx" and "MSG.dat" of source into installFolder, both or neither. Opens the
 // folder once and works through it alone (held_folder.h). Holds the installation's lock throughout, waiting up
-// to a minute for another run, and first repairs what an interrupted run left, whatever becomes of this one. Throws EUpdateError when a file is missing or
-// damaged, a copy fails or another run keeps the installation busy.
+// to a minute for another run, and first repairs what an interrupted run left, whatever becomes of this one. Throws
+// EUpdateError when a file is missing or damaged, a copy fails or another run keeps the installation busy.
 void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder, const UpdateSteps& steps = {},
                    const ReplacementSeams& seams = {});
 

@@ -68,9 +68,8 @@ const SilentFailureCase kSilentFailures[] = {
      },
      L"/silent", ERROR_SHARING_VIOLATION},
     // Another run holds the installation for longer than the minute this one waits.
-    {"AnotherRunHoldsTheInstallation",
-     [](const Folders& f) { return HoldInstallationLock(f.install); },
-     L"/silent", 1618, 60s},
+    {"AnotherRunHoldsTheInstallation", [](const Folders& f) { return HoldInstallationLock(f.install); }, L"/silent",
+     1618, 60s},
     {"UnknownSwitch", [](const Folders&) { return Nothing(); }, L"/silent /quiet", 1639},
     {"SwitchWithoutItsValue", [](const Folders&) { return Nothing(); }, L"/silent /source", 1639},
     // The folder named cannot be read: the system's own reason, not "missing".
