@@ -16,6 +16,8 @@ inline constexpr DWORD kExitPathUnusable = ERROR_BAD_CONFIGURATION;           //
 inline constexpr DWORD kExitBusy = ERROR_INSTALL_ALREADY_RUNNING;             // 1618: tools retry later
 inline constexpr DWORD kExitDamaged = ERROR_FILE_CORRUPT;                     // 1392: download the update again
 inline constexpr DWORD kExitOtherVersion = ERROR_PATCH_TARGET_NOT_FOUND;      // 1642: patches for another version
+// 1604: an update that failed and could not be undone either; the next run undoes it
+inline constexpr DWORD kExitNotUndone = ERROR_INSTALL_SUSPEND;
 inline constexpr DWORD kExitInvalidCommandLine = ERROR_INVALID_COMMAND_LINE;  // 1639
 inline constexpr DWORD kExitFailed = ERROR_INSTALL_FAILURE;                   // 1603: a failure with no system code
 inline constexpr DWORD kExitOutOfMemory = ERROR_NOT_ENOUGH_MEMORY;            // 8

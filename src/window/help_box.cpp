@@ -9,7 +9,8 @@
 static_assert(ListsCode(kHelpText, kExitInstalled) && ListsCode(kHelpText, kExitUpdateFileMissing) &&
               ListsCode(kHelpText, kExitNotInstalled) && ListsCode(kHelpText, kExitPathUnusable) &&
               ListsCode(kHelpText, kExitBusy) && ListsCode(kHelpText, kExitDamaged) &&
-              ListsCode(kHelpText, kExitOtherVersion) && ListsCode(kHelpText, kExitInvalidCommandLine));
+              ListsCode(kHelpText, kExitOtherVersion) && ListsCode(kHelpText, kExitNotUndone) &&
+              ListsCode(kHelpText, kExitInvalidCommandLine));
 
 void ShowHelpBox(const std::wstring& title) {
     MessageBoxW(nullptr, kHelpText, title.c_str(), MB_OK | MB_ICONINFORMATION);
