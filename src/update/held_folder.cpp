@@ -72,8 +72,21 @@ bool IsSid(PSID sid, const wchar_t* text) {
     return EqualSid(sid, known);
 }
 
+// Whether the user this program runs as owns a file.
+bool IsOwnUser(PSID owner) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    const UniqueKernelHandle ownToken(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> user(size);
+    return size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+           EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+}
+
 // Whether an administrator made the link folder: its owner is the Administrators group, the system or
-// TrustedInstaller, which nobody else can give a file.
+// TrustedInstaller, which nobody else can give a file, or the administrator who runs this program (a drive
+// they mounted in a folder, say).
 bool OwnedByAnAdministrator(HANDLE folder) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -82,7 +95,7 @@ bool OwnedByAnAdministrator(HANDLE folder) {
         return false;
     const UniqueHLocal<void> owned(descriptor);
     return IsSid(owner, L"BA") || IsSid(owner, L"SY") ||
-           IsSid(owner, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464");
+           IsSid(owner, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464") || IsOwnUser(owner);
 }
 
 bool IsReparsePoint(HANDLE file) {

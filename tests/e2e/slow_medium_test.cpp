@@ -162,7 +162,7 @@ class WaitForAnotherUpdate : public UpdaterWindow, public testing::WithParamInte
 // Another update holds the installation: the window says it waits, and stopping ends the wait at once, which the
 // log ends with.
 TEST_P(WaitForAnotherUpdate, IsShownAndStoppingEndsIt) {
-    const UniqueKernelHandle otherRun = HoldInstallationLock(installation_.folders().install);
+    UniqueKernelHandle otherRun = HoldInstallationLock(installation_.folders().install);
     ASSERT_TRUE(otherRun);
     const ScratchFolder logs;
     const std::wstring log = logs.Path() + L"\\update.log";
@@ -178,6 +178,7 @@ TEST_P(WaitForAnotherUpdate, IsShownAndStoppingEndsIt) {
     PressKeys(GetParam().keys);
 
     EXPECT_EQ(updater.WaitForExit(kEndAfterAStop), 0u) << "the program did not stop";
+    otherRun = {};  // its lock file lies in the installation folder while it holds it
     EXPECT_EQ(Installed(), kOldInstallation);
     const std::string logText = ReadWholeFile(log);
     EXPECT_TRUE(logText.ends_with(" 失敗: 終了コード 1223: アップデートを中止しました.\r\n")) << logText;
@@ -192,7 +193,7 @@ namespace {
 
 // While a run works, Update is greyed and holds no focus: Enter and Escape do nothing, Tab reaches Cancel.
 TEST_F(UpdaterWindow, UpdateIsGreyedWhileTheRunWorks) {
-    const UniqueKernelHandle otherRun = HoldInstallationLock(installation_.folders().install);
+    UniqueKernelHandle otherRun = HoldInstallationLock(installation_.folders().install);
     ASSERT_TRUE(otherRun);
     const RunningUpdater updater(Options());
     const HWND form = WaitForReadyForm(updater);
@@ -217,6 +218,7 @@ TEST_F(UpdaterWindow, UpdateIsGreyedWhileTheRunWorks) {
     // Enter stops the run only on Cancel: the second Tab left the focus there.
     PressKeys("Tab Return");
     EXPECT_EQ(updater.WaitForExit(kEndAfterAStop), 0u) << "the focus left Cancel, or Enter on it did not stop the run";
+    otherRun = {};  // its lock file lies in the installation folder while it holds it
     EXPECT_EQ(Installed(), kOldInstallation);
 }
 
