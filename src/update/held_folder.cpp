@@ -1,7 +1,5 @@
 #include "update/held_folder.h"
 
-#include <winternl.h>
-
 #include <aclapi.h>
 #include <sddl.h>
 

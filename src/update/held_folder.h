@@ -1,11 +1,18 @@
 #pragma once
 
 #include <windows.h>
+// NtCreateFile's dispositions and options, which HeldFolder::Open takes.
+#include <winternl.h>
 
 #include <string>
 #include <string_view>
 
 #include "common/handles.h"
+
+// How the run opens a file it will rename or remove: delete access and what tells the file's kind, sharing
+// everything, so that a holder that shares deletion keeps what it holds while nobody else can open it without.
+inline constexpr ACCESS_MASK kMoveAccess = DELETE | FILE_READ_ATTRIBUTES;
+inline constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The installation folder, opened once and held for the whole run, so that the run never acts on it by name
 // again: the elevated run works in a folder that standard users may be able to change, and a name can be made to

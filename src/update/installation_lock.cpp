@@ -1,7 +1,5 @@
 #include "update/installation_lock.h"
 
-#include <winternl.h>
-
 #include "update/messages.h"
 #include "update/side_files.h"
 

@@ -1,7 +1,6 @@
 #include "update/installed_check.h"
 
 #include <windows.h>
-#include <winternl.h>
 
 #include "common/handles.h"
 #include "update/file_operations.h"

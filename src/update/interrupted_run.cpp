@@ -1,7 +1,6 @@
 #include "update/interrupted_run.h"
 
 #include <windows.h>
-#include <winternl.h>
 
 #include <algorithm>
 #include <vector>
@@ -11,8 +10,6 @@
 #include "update/side_files.h"
 
 namespace {
-
-constexpr ULONG kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A side file as the repair finds it: held when it is the run's, so that what is judged is what is renamed or
 // removed.
@@ -28,7 +25,7 @@ Found FindOwn(const HeldFolder& folder, const std::wstring& owner, const std::ws
     DWORD error = ERROR_SUCCESS;
     UniqueFile file;
     RetryWhileBusy([&] {
-        file = folder.Open(name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, FILE_OPEN, 0, error);
+        file = folder.Open(name, kMoveAccess, kShareAll, FILE_OPEN, 0, error);
         return error;
     });
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};

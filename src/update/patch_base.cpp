@@ -1,7 +1,6 @@
 #include "update/patch_base.h"
 
 #include <windows.h>
-#include <winternl.h>
 
 #include <algorithm>
 

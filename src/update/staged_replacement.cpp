@@ -1,7 +1,6 @@
 #include "update/staged_replacement.h"
 
 #include <windows.h>
-#include <winternl.h>
 
 #include <algorithm>
 #include <memory>
@@ -30,8 +29,6 @@ struct CopyProgress {
         if (steps.copying) steps.copying(copied, total);
     }
 };
-
-constexpr ULONG kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 struct Replacement {
     SideFiles names;
@@ -191,10 +188,10 @@ void Stage(Replacement& file, const HeldFolder& folder, HANDLE program, CopyProg
 // Holds the installed file, if there is one, with delete access and nothing else, before anything changes: a file
 // in use fails the run while all is as it was, and from now on nobody who does not share deletion can open it.
 void HoldInstalled(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
-    DWORD error = RetryWhileBusy([&] {
+    const DWORD error = RetryWhileBusy([&] {
         DWORD opened = ERROR_SUCCESS;
-        file.installed = folder.Open(file.names.name, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, FILE_OPEN,
-                                     FILE_NON_DIRECTORY_FILE, opened);
+        file.installed =
+            folder.Open(file.names.name, kMoveAccess, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, opened);
         if (IsBusy(opened) && seams.targetInUse) seams.targetInUse();
         return opened;
     });
@@ -203,8 +200,7 @@ void HoldInstalled(Replacement& file, const HeldFolder& folder, const Replacemen
     // Windows refuses to rename over a read-only file, but not every file system does: never force one.
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file.installed.get(), &info)) FailCopy(file, GetLastError());
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) error = ERROR_ACCESS_DENIED;
-    if (error != ERROR_SUCCESS) FailCopy(file, error);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) FailCopy(file, ERROR_ACCESS_DENIED);
 }
 
 DWORD RenameHeld(const HeldFolder& folder, HANDLE file, const std::wstring& from, const std::wstring& to,
@@ -242,6 +238,17 @@ void MarkAdded(Replacement& file, const HeldFolder& folder) {
     if (!FlushFileBuffers(file.added.get())) FailCopy(file, GetLastError());
 }
 
+// The old content, under the backup name: the installed file held, or, where it was let go for a rename, that
+// name opened again (nothing where that fails: the undoing then cannot finish).
+HANDLE OldContent(Replacement& file, const HeldFolder& folder) {
+    if (!file.installed) {
+        DWORD error = ERROR_SUCCESS;
+        file.installed =
+            folder.Open(file.names.backup, kMoveAccess, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, error);
+    }
+    return file.installed.get();
+}
+
 // Renames the staged file over the installed one. Where the old content has a second name, the installed file
 // stays held through the rename where the system can (its POSIX rename); elsewhere it is let go for the rename,
 // which no open handle may meet, and held again by its backup name.
@@ -255,9 +262,7 @@ void PutInPlace(Replacement& file, const HeldFolder& folder, const ReplacementSe
         if (error == ERROR_NOT_SUPPORTED) {
             file.installed = {};
             error = RetryWhileBusy([&] { return folder.Rename(staged, file.names.name, true); });
-            DWORD reopened = ERROR_SUCCESS;
-            file.installed = folder.Open(file.names.backup, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, FILE_OPEN,
-                                         FILE_NON_DIRECTORY_FILE, reopened);
+            OldContent(file, folder);
         }
     } else {
         error = RetryWhileBusy([&] { return folder.Rename(staged, file.names.name, true); });
@@ -274,17 +279,6 @@ void Commit(Replacement& file, const HeldFolder& folder, const ReplacementSeams&
         MarkAdded(file, folder);
     }
     PutInPlace(file, folder, seams);
-}
-
-// The old content, under the backup name: the held installed file, or, where it could not be held again after
-// the rename, that name opened now.
-HANDLE OldContent(Replacement& file, const HeldFolder& folder) {
-    if (!file.installed) {
-        DWORD error = ERROR_SUCCESS;
-        file.installed = folder.Open(file.names.backup, DELETE | FILE_READ_ATTRIBUTES, kAllSharing, FILE_OPEN,
-                                     FILE_NON_DIRECTORY_FILE, error);
-    }
-    return file.installed.get();
 }
 
 // Gives one file what it held before the run: the new content back under the staged name, then the old content
@@ -315,10 +309,11 @@ public:
     ~OwnFiles() {
         if (keep_) return;
         for (Replacement& file : files_) {
+            // By its name: a handle opened by the installed file's name may no longer stand for the backup's.
             if (file.backupCreated) {
                 DWORD error = ERROR_SUCCESS;
                 const UniqueFile backup =
-                    folder_.Open(file.names.backup, DELETE, kAllSharing, FILE_OPEN, FILE_NON_DIRECTORY_FILE, error);
+                    folder_.Open(file.names.backup, kMoveAccess, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, error);
                 if (backup) DeleteOpenFile(backup.get());
             }
             if (file.added) DeleteOpenFile(file.added.get());
