@@ -58,10 +58,15 @@ std::wstring EarlierLockName(const std::wstring& folder) {
 }
 
 // Neither what a killed run or a power cut leaves (a lock file that nobody holds) nor a mutex of the name earlier
-// releases used, held by another program, keeps a run out.
+// releases used, held by another program, keeps a run out. A lock name planted as a second name of someone else's
+// file is taken as itself: only that name goes, the file stays as it was.
 TEST(InstallationLock, IsHeldByNoLeftoverAndNoOtherProgramsObject) {
     const ScratchFolder install;
-    WriteWholeFile(install.Path() + L"\\" + kLockFileName, "");
+    const ScratchFolder elsewhere;
+    const std::wstring othersFile = elsewhere.Path() + L"\\others.dll";
+    WriteWholeFile(othersFile, "someone else's");
+    ASSERT_TRUE(CreateHardLinkW((install.Path() + L"\\" + kLockFileName).c_str(), othersFile.c_str(), nullptr))
+        << GetLastError();
     const UniqueKernelHandle squatted(CreateMutexW(nullptr, TRUE, EarlierLockName(install.Path()).c_str()));
     ASSERT_TRUE(squatted) << GetLastError();
 
@@ -72,6 +77,7 @@ TEST(InstallationLock, IsHeldByNoLeftoverAndNoOtherProgramsObject) {
         EXPECT_FALSE(HoldInstallationLock(install.Path())) << "another run could take the lock held";
     }
     EXPECT_EQ(FolderContents(install.Path()), Contents()) << "the lock file stayed";
+    EXPECT_EQ(FolderContents(elsewhere.Path()), (Contents{{L"others.dll", "someone else's"}}));
 }
 
 }  // namespace

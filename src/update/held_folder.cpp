@@ -70,21 +70,19 @@ bool IsSid(PSID sid, const wchar_t* text) {
     return EqualSid(sid, known);
 }
 
-// Whether the user this program runs as owns a file.
-bool IsOwnUser(PSID owner) {
+// The user this program runs as, as its token says; empty when it cannot be read.
+std::vector<char> OwnUser() {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
     const UniqueKernelHandle ownToken(token);
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<char> user(size);
-    return size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
-           EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) return {};
+    return user;
 }
 
-// Whether an administrator made the link folder: its owner is the Administrators group, the system or
-// TrustedInstaller, which nobody else can give a file, or the administrator who runs this program (a drive
-// they mounted in a folder, say).
+// Whether an administrator made the link folder, by its owner.
 bool OwnedByAnAdministrator(HANDLE folder) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -92,8 +90,8 @@ bool OwnedByAnAdministrator(HANDLE folder) {
                         &descriptor) != ERROR_SUCCESS)
         return false;
     const UniqueHLocal<void> owned(descriptor);
-    return IsSid(owner, L"BA") || IsSid(owner, L"SY") ||
-           IsSid(owner, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464") || IsOwnUser(owner);
+    const std::vector<char> user = OwnUser();
+    return !user.empty() && IsTrustedLinkOwner(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
 }
 
 bool IsReparsePoint(HANDLE file) {
@@ -125,6 +123,12 @@ DWORD OpenFolderIn(HANDLE parent, std::wstring_view name, UniqueFile& folder) {
 }
 
 }  // namespace
+
+bool IsTrustedLinkOwner(PSID owner, PSID runningUser) {
+    return IsSid(owner, L"BA") || IsSid(owner, L"SY") ||
+           IsSid(owner, L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464") ||
+           EqualSid(owner, runningUser);
+}
 
 HeldFolder::HeldFolder(const std::wstring& path) {
     const std::wstring full = FullFolderPath(path);

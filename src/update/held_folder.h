@@ -48,6 +48,11 @@ private:
     DWORD error_ = ERROR_SUCCESS;
 };
 
+// Whether a link owned by owner was made by an administrator: its owner is the Administrators group, the system or
+// TrustedInstaller, which nobody else can give a file, or runningUser, the administrator who runs this program (a
+// drive they mounted in a folder, say).
+bool IsTrustedLinkOwner(PSID owner, PSID runningUser);
+
 // Removes the name file was opened by (with delete access) once the last handle to it closes; the reason or
 // ERROR_SUCCESS.
 DWORD DeleteOpenFile(HANDLE file);
