@@ -164,12 +164,7 @@ DWORD HeldFolder::Rename(HANDLE file, std::wstring_view to, bool replace) const 
 }
 
 DWORD HeldFolder::ReplaceOpen(HANDLE file, std::wstring_view to) const {
-    const DWORD error =
-        SetName(file, folder_.get(), to, kRenameReplaceIfExists | kRenamePosixSemantics, kFileRenameInformationEx);
-    // Older systems know no such class; FAT and network drives take no POSIX rename.
-    const bool unsupported = error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_INVALID_PARAMETER ||
-                             error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
-    return unsupported ? ERROR_NOT_SUPPORTED : error;
+    return SetName(file, folder_.get(), to, kRenameReplaceIfExists | kRenamePosixSemantics, kFileRenameInformationEx);
 }
 
 DWORD HeldFolder::Link(HANDLE file, std::wstring_view to) const {

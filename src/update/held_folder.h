@@ -38,7 +38,8 @@ public:
     // replace says so. The system's reason, or ERROR_SUCCESS.
     DWORD Rename(HANDLE file, std::wstring_view to, bool replace) const;
     // Renames file over to while to stays open, holders sharing deletion keeping what they hold (the system's
-    // POSIX rename); ERROR_NOT_SUPPORTED where the system or the drive has none.
+    // POSIX rename); the system's reason where it or the drive has none, or refuses (Wine 10 takes the class but
+    // not the POSIX part, and refuses the open target).
     DWORD ReplaceOpen(HANDLE file, std::wstring_view to) const;
     // Gives file a second name, to, in this folder.
     DWORD Link(HANDLE file, std::wstring_view to) const;

@@ -250,8 +250,9 @@ HANDLE OldContent(Replacement& file, const HeldFolder& folder) {
 }
 
 // Renames the staged file over the installed one. Where the old content has a second name, the installed file
-// stays held through the rename where the system can (its POSIX rename); elsewhere it is let go for the rename,
-// which no open handle may meet, and held again by its backup name.
+// stays held through the rename where the system can (its POSIX rename); where that is refused, whatever the
+// reason, it is let go for a plain rename, which no open handle may meet, and held again by its backup name; the
+// plain rename's answer is the run's.
 void PutInPlace(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
     const HANDLE staged = file.staged.get();
     DWORD error = ERROR_SUCCESS;
@@ -259,7 +260,7 @@ void PutInPlace(Replacement& file, const HeldFolder& folder, const ReplacementSe
         error = ERROR_ACCESS_DENIED;
     } else if (file.linked) {
         error = folder.ReplaceOpen(staged, file.names.name);
-        if (error == ERROR_NOT_SUPPORTED) {
+        if (error != ERROR_SUCCESS) {
             file.installed = {};
             error = RetryWhileBusy([&] { return folder.Rename(staged, file.names.name, true); });
             OldContent(file, folder);
