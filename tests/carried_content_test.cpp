@@ -236,29 +236,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedContent, testing::ValuesIn(kDamagedConten
                          [](const testing::TestParamInfo<DamagedContentCase>& info) { return info.param.name; });
 
 // A small frame that says its size, which the decoder would take in one pass without its window limit, is held to
-// that limit by its header all the same; and the size it says must be the table's.
+// that limit by its header all the same; and the size it says must be the table's. A frame that says no size at all
+// is damaged too, however small: the decoder would set up the whole window it allows for it.
 TEST_F(CarriedContent, ASmallFrameThatSaysItsSizeIsHeldToTheWindowLimit) {
     const std::string scr = kScr.substr(0, 100 * 1024);
     const struct {
         char windowDescriptor;
-        uint32_t statedSize;
+        std::optional<uint32_t> statedSize;
         bool damaged;
     } cases[] = {{'\x68', static_cast<uint32_t>(scr.size()), false} /* 8 MiB */,
                  {'\x70', static_cast<uint32_t>(scr.size()), true} /* 16 MiB */,
                  {'\xA0', static_cast<uint32_t>(scr.size()), true} /* 1 GiB */,
-                 {'\x68', static_cast<uint32_t>(scr.size() + 1), true} /* a size the table does not say */};
+                 {'\x68', static_cast<uint32_t>(scr.size() + 1), true} /* a size the table does not say */,
+                 {'\x68', std::nullopt, true} /* no size */};
     for (const auto& c : cases) {
         SCOPED_TRACE("window descriptor " + std::to_string(static_cast<unsigned char>(c.windowDescriptor)) +
-                     ", stated size " + std::to_string(c.statedSize));
+                     ", stated size " + (c.statedSize ? std::to_string(*c.statedSize) : "none"));
         TestKit kit = ZstandardKitCarrying(scr, kMsg);
         std::string& frame = kit.contents[0];
         // Made without its size first, so that a window descriptor follows the frame's own descriptor.
         frame = ZstandardFrameWith(
             scr, [](ZSTD_CCtx* context) { ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0); });
-        frame[4] |= '\x80';  // a content size of 4 bytes follows the window descriptor
         frame[5] = c.windowDescriptor;
-        const uint32_t size = c.statedSize;
-        frame.insert(6, reinterpret_cast<const char*>(&size), sizeof(size));
+        if (c.statedSize) {
+            frame[4] |= '\x80';  // a content size of 4 bytes follows the window descriptor
+            const uint32_t size = *c.statedSize;
+            frame.insert(6, reinterpret_cast<const char*>(&size), sizeof(size));
+        }
         kit.WriteTo(kit_);
         for (const auto& [name, content] : kOldInstallation)
             WriteWholeFile(installation_.folders().install + L"\\" + name, content);
