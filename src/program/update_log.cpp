@@ -7,6 +7,8 @@
 #include "program/code_in_text.h"
 #include "program/exit_code.h"
 #include "program/texts.h"
+#include "update/held_folder.h"
+#include "update/source_folder.h"
 #include "version.h"
 
 namespace {
@@ -38,17 +40,18 @@ std::string Utf8(const std::wstring& text) {
     return bytes;
 }
 
-// Appends only to a plain file of one name: the program runs elevated, and a link planted at the log's name
-// must not make it write into a file the name does not stand for.
+// Appends only to a plain file of one name, reached through its folder opened as the installation folder is (no
+// link on its way that an administrator did not make): the program runs elevated, and a link planted at the log's
+// name or on its way must not make it write into a file the name does not stand for.
 UniqueFile OpenForAppending(const std::wstring& path) {
-    UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
-        info.nNumberOfLinks != 1) {
-        return UniqueFile();
-    }
+    const std::wstring full = FullFolderPath(path);
+    const size_t nameStart = full.find_last_of(L"\\/") + 1;
+    const HeldFolder folder(full.substr(0, nameStart));
+    if (folder.Error() != ERROR_SUCCESS) return UniqueFile();
+    DWORD error = ERROR_SUCCESS;
+    UniqueFile file = folder.Open(std::wstring_view(full).substr(nameStart), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE, error);
+    if (!file || !IsPlainFile(file.get())) return UniqueFile();
     return file;
 }
 

@@ -347,7 +347,9 @@ void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const Up
     std::vector<Replacement> files;
     std::vector<std::wstring> upToDate;
     for (const UpdateFile& file : source.files) {
-        Replacement replacement{SideFilesOf(file.name), file};
+        Replacement replacement;
+        replacement.names = SideFilesOf(file.name);
+        replacement.source = file;
         if (!file.patches.empty()) {
             std::optional<ChosenPatch> chosen = ChoosePatch(file, folder);
             if (!chosen) {
