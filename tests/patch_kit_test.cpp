@@ -25,7 +25,6 @@
 #include "test_kit.h"
 #include "update/carried_update.h"
 #include "update/content_stream.h"
-#include "update/patch_base.h"
 #include "update/update_errors.h"
 #include "update/update_run.h"
 
@@ -400,41 +399,5 @@ TEST_P(PatchTable, IsDamaged) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PatchTable, testing::ValuesIn(kPatchTables),
                          [](const testing::TestParamInfo<PatchTableCase>& info) { return info.param.name; });
-
-}  // namespace
-
-namespace {
-
-// The base is read through the handle it was proven through: a read that fails after the open (a medium that drops
-// out, say) or a file that ends before its size is a failure naming the file with the system's reason, never the
-// program's end or a base taken short.
-TEST(PatchBase, AFailedReadNamesTheFileAndItsReason) {
-    const ScratchFolder folder;
-    const std::wstring path = folder.Path() + L"\\SCR.ifx";
-    WriteWholeFile(path, std::string(4096, 'b'));
-    const struct {
-        const char* name;
-        DWORD access;
-        uint64_t size;
-        DWORD systemCode;
-    } cases[] = {
-        {"a handle that may not read", FILE_READ_ATTRIBUTES, 4096, ERROR_ACCESS_DENIED},
-        {"a file shorter than its size", GENERIC_READ, 8192, ERROR_HANDLE_EOF},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const UniqueFile base(CreateFileW(path.c_str(), c.access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(base) << GetLastError();
-        try {
-            ReadBase(base.get(), c.size, L"SCR.ifx");
-            ADD_FAILURE() << "the base was read";
-        } catch (const EUpdateError& e) {
-            // The reason's text is the system's own.
-            EXPECT_TRUE(e.Message().starts_with(L"'SCR.ifx' を読み取れません\n"))
-                << testing::PrintToString(e.Message());
-            EXPECT_EQ(e.SystemCode(), c.systemCode);
-        }
-    }
-}
 
 }  // namespace

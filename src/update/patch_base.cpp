@@ -27,19 +27,3 @@ std::optional<ChosenPatch> ChoosePatch(const UpdateFile& file, const HeldFolder&
     if (patch == file.patches.end()) throw PatchBaseMissing(file.name, found.size, found.sha256);
     return ChosenPatch{*patch, std::move(installed)};
 }
-
-std::unique_ptr<char[]> ReadBase(HANDLE base, uint64_t size, const std::wstring& name) {
-    // A 32-bit program cannot hold more than its address space.
-    if (size > SIZE_MAX) throw FileUnreadable(name, ERROR_NOT_ENOUGH_MEMORY);
-    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
-    constexpr DWORD kReadBytes = 1024 * 1024;
-    for (uint64_t at = 0; at < size;) {
-        const std::optional<DWORD> read =
-            ReadFileAt(base, at, bytes.get() + at, static_cast<DWORD>(std::min<uint64_t>(kReadBytes, size - at)));
-        if (!read) throw FileUnreadable(name, GetLastError());
-        // Nobody writes the base while it is held, so it cannot end early but on a drive that fails.
-        if (*read == 0) throw FileUnreadable(name, ERROR_HANDLE_EOF);
-        at += *read;
-    }
-    return bytes;
-}

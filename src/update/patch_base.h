@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,7 +19,3 @@ struct ChosenPatch {
 // update's bytes already, else the patch whose base it is. Throws EPatchBaseMissing when it is neither (another
 // version, a file changed, a file missing), EUpdateError naming it with the system's reason when it cannot be read.
 std::optional<ChosenPatch> ChoosePatch(const UpdateFile& file, const HeldFolder& folder);
-
-// The size bytes of base, read through its handle: a read that fails is the system's reason, naming the file
-// name, never the program's end (a mapped view would end it on a medium that fails).
-std::unique_ptr<char[]> ReadBase(HANDLE base, uint64_t size, const std::wstring& name);

@@ -12,6 +12,7 @@
 #include "update/content_stream.h"
 #include "update/file_operations.h"
 #include "update/held_folder.h"
+#include "update/mapped_file.h"
 #include "update/messages.h"
 #include "update/patch_base.h"
 #include "update/side_files.h"
@@ -161,10 +162,9 @@ void Stage(Replacement& file, const HeldFolder& folder, HANDLE program, CopyProg
     if (last) flushes.Growing(file.names.name, staged);
 
     {
-        std::unique_ptr<char[]> base;
-        if (file.base) base = ReadBase(file.base.get(), file.source.carried->base.size, file.names.name);
-        ContentStream content(source, file.source,
-                              std::span<const char>(base.get(), base ? file.source.carried->base.size : 0),
+        std::optional<MappedFile> base;
+        if (file.base) base.emplace(file.base.get(), file.source.carried->base.size, file.names.name);
+        ContentStream content(source, file.source, base ? base->Bytes() : std::span<const char>(),
                               progress.steps.stopSwitch, reader, checker);
         uint64_t size = 0;
         while (const Chunk* chunk = content.Next()) {
