@@ -155,7 +155,7 @@ const std::wstring kLongCaption = L"ヴァルテナ　アップデート　ヴ�
 TEST(BackgroundUpdateEnd, AsksTheRunToStopBeforeWaitingForIt) {
     constexpr ULONGLONG kLockWaitMs = 60 * 1000;
     const Installation installation;
-    const UniqueKernelHandle anotherRun = HoldInstallationLock(installation.folders().install);
+    UniqueKernelHandle anotherRun = HoldInstallationLock(installation.folders().install);
     ASSERT_TRUE(anotherRun);
     const UpdateLog noLog(L"");
     // Where the run posts its messages, as it posts them to the window.
@@ -175,6 +175,7 @@ TEST(BackgroundUpdateEnd, AsksTheRunToStopBeforeWaitingForIt) {
     }
     EXPECT_LT(GetTickCount64() - start, kLockWaitMs / 2) << "the end of the window waited for the whole run";
     EXPECT_TRUE(posted(kUpdateEndedMessage)) << "the run had not ended when the window's end returned";
+    anotherRun = {};  // its lock file lies in the installation folder while it holds it
     EXPECT_EQ(FolderContents(installation.folders().install), kOldInstallation);
     DestroyWindow(window);
 }

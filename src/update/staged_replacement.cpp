@@ -310,7 +310,10 @@ public:
     ~OwnFiles() {
         if (keep_) return;
         for (Replacement& file : files_) {
-            // By its name: a handle opened by the installed file's name may no longer stand for the backup's.
+            // By its name: a handle opened by the installed file's name may no longer stand for the backup's. That
+            // handle is let go first, so that the name goes at once, not when the last handle closes: a drive may
+            // keep a file removed while open under a name of its own (FUSE's .fuse_hidden files).
+            file.installed = {};
             if (file.backupCreated) {
                 DWORD error = ERROR_SUCCESS;
                 const UniqueFile backup =
