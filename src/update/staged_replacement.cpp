@@ -41,13 +41,13 @@ struct Replacement {
     // The installed file, held likewise from before the first installed file changes; after the replacement, the
     // old content under the backup name.
     UniqueFile installed;
-    UniqueFile added;         // the mark of a file that was not installed
     bool linked = false;      // the backup is a second name of the installed file
     bool movedAside = false;  // no hard link: the installed file itself was renamed to the backup name
     bool replaced = false;    // the staged file is the installed one
     // What this run made, and so may remove.
     bool stagedCreated = false;
     bool backupCreated = false;
+    bool addedCreated = false;
 };
 
 [[noreturn]] void FailCopy(const Replacement& file, DWORD error) { throw FileFailure(file.names.name, error); }
@@ -232,10 +232,12 @@ void KeepOldContent(Replacement& file, const HeldFolder& folder, const Replaceme
 // Marks a target that did not exist, so that a repair after an interruption knows to remove it.
 void MarkAdded(Replacement& file, const HeldFolder& folder) {
     DWORD error = ERROR_SUCCESS;
-    file.added = folder.Open(file.names.added, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
+    const UniqueFile mark =
+        folder.Open(file.names.added, GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
     if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
     if (error != ERROR_SUCCESS) FailCopy(file, error);
-    if (!FlushFileBuffers(file.added.get())) FailCopy(file, GetLastError());
+    file.addedCreated = true;
+    if (!FlushFileBuffers(mark.get())) FailCopy(file, GetLastError());
 }
 
 // The old content, under the backup name: the installed file held, or, where it was let go for a rename, that
@@ -310,23 +312,26 @@ public:
     ~OwnFiles() {
         if (keep_) return;
         for (Replacement& file : files_) {
-            // By its name: a handle opened by the installed file's name may no longer stand for the backup's. That
-            // handle is let go first, so that the name goes at once, not when the last handle closes: a drive may
-            // keep a file removed while open under a name of its own (FUSE's .fuse_hidden files).
+            // Each by its name, once the run's own handles to it are let go: removed while another handle is open,
+            // a name goes only when that one closes, and a drive may keep the file meanwhile under a name of its own
+            // (FUSE's .fuse_hidden files), which a run stopped then would leave. The installed file's handle may no
+            // longer stand for the backup's name either.
             file.installed = {};
-            if (file.backupCreated) {
-                DWORD error = ERROR_SUCCESS;
-                const UniqueFile backup =
-                    folder_.Open(file.names.backup, kMoveAccess, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, error);
-                if (backup) DeleteOpenFile(backup.get());
-            }
-            if (file.added) DeleteOpenFile(file.added.get());
-            if (file.stagedCreated) DeleteOpenFile(file.staged.get());
+            file.staged = {};
+            if (file.backupCreated) Remove(file.names.backup);
+            if (file.addedCreated) Remove(file.names.added);
+            if (file.stagedCreated) Remove(file.names.staged);
         }
     }
     void KeepForRepair() { keep_ = true; }
 
 private:
+    void Remove(const std::wstring& name) const {
+        DWORD error = ERROR_SUCCESS;
+        const UniqueFile file = folder_.Open(name, kMoveAccess, kShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, error);
+        if (file) DeleteOpenFile(file.get());
+    }
+
     std::span<Replacement> files_;
     const HeldFolder& folder_;
     bool keep_ = false;
