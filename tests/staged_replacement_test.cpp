@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -221,6 +222,30 @@ TEST_F(StagedReplacementTest, TheInstallationFolderCannotBeRenamedAwayDuringTheR
 
 // From before the first installed file changes, a reader that does not share deletion can open neither the new
 // file nor the old one: nobody can keep the run from putting the installation back, which it does here when the
+// No program but the run writes a staged file, the last one included (whose flushes as it grows once had a handle
+// of their own, shared with any writer): each open for writing meets the run's handle, from every chunk on.
+TEST_F(StagedReplacementTest, NobodyElseCanOpenAStagedFileForWriting) {
+    std::set<std::wstring> refused;
+    std::vector<std::wstring> written;
+    UpdateSteps steps;
+    steps.copying = [&](uint64_t, uint64_t) {
+        for (const wchar_t* name : {L"SCR.ifx.~new", L"MSG.dat.~new"}) {
+            const UniqueFile writer(CreateFileW((folders_.install + L"\\" + name).c_str(), GENERIC_WRITE,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, 0, nullptr));
+            if (writer) written.push_back(name);
+            if (!writer && GetLastError() == ERROR_SHARING_VIOLATION) refused.insert(name);
+        }
+    };
+
+    const auto error = Replace(folders_, {}, steps);
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(written, std::vector<std::wstring>()) << "another program opened these staged files for writing";
+    EXPECT_EQ(refused, (std::set<std::wstring>{L"SCR.ifx.~new", L"MSG.dat.~new"}));
+    EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
+}
+
 // second file cannot be replaced.
 TEST_F(StagedReplacementTest, NoReaderCanHoldAFileAgainstTheRollback) {
     std::vector<std::wstring> opened;

@@ -75,16 +75,15 @@ constexpr uint64_t kFlushStep = 16 * 1024 * 1024;
 // The staged files flushed on a thread of its own: each once it is whole, while the next file streams, and the
 // last, which nothing follows, also as it grows, each time another kFlushStep bytes of it were written (earlier
 // files get no such flushes: theirs would only add to the disk's work while it still writes the file before).
-// The flushes as it grows go through a file object of their own, never the writer's handle: Windows runs one
-// handle's requests one at a time, so a flush there would hold up the writes. Every staged file is on the disk
-// before anything is replaced, and any flush that fails ends the run naming its file.
+// Those flushes go through the writer's own handle: a second handle would need the staged file to share writing,
+// and so with any program that may write in the folder. Windows runs one handle's requests one at a time, so
+// there a flush holds up the writes that follow it; the file is no later on the disk for that. Every staged file
+// is on the disk before anything is replaced, and any flush that fails ends the run naming its file.
 class FlushBehind {
 public:
-    // The last staged file, as it is about to be written through staged, which shares writing for this: its
-    // flushes as it grows go through a handle of its own, reopened from staged without a name (where the system
-    // gives none, the file is flushed once whole only).
+    // The last staged file, as it is about to be written through staged.
     void Growing(const std::wstring& name, HANDLE staged) {
-        growing_ = {name, UniqueFile(ReOpenFile(staged, GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0))};
+        growing_ = {name, staged};
         flushedFrom_ = 0;
     }
 
@@ -94,7 +93,7 @@ public:
         if (!growing_.file || bytes - flushedFrom_ < kFlushStep || !flusher_.Idle()) return;
         flusher_.Wait();
         flushedFrom_ = bytes;
-        Start(growing_.name, growing_.file.get());
+        Start(growing_.name, growing_.file);
     }
 
     // Starts the flush of the staged file just written whole, once the flush before it has ended; its caller
@@ -113,7 +112,7 @@ public:
 private:
     struct StagedFile {
         std::wstring name;
-        UniqueFile file;
+        HANDLE file = nullptr;
     };
 
     void Start(const std::wstring& name, HANDLE file) {
@@ -122,7 +121,7 @@ private:
         });
     }
 
-    StagedFile growing_;  // the last file's own handle for its flushes as it grows
+    StagedFile growing_;  // the last file, flushed as it grows
     uint64_t flushedFrom_ = 0;
     WorkerThread flusher_;  // last: its job ends before the files close
 };
@@ -149,10 +148,8 @@ void Stage(Replacement& file, const HeldFolder& folder, HANDLE program, CopyProg
            WorkerThread& checker, FlushBehind& flushes, bool last, const ReplacementSeams& seams) {
     const UniqueFile ownFile = file.source.carried ? UniqueFile() : OpenOwnFile(file);
     const HANDLE source = file.source.carried ? program : ownFile.get();
-    // The last file shares writing, with its own flushes only: anyone else who may open it for writing may write
-    // the installed file it replaces as well.
     DWORD error = ERROR_SUCCESS;
-    file.staged = folder.Open(file.names.staged, GENERIC_WRITE | DELETE, last ? FILE_SHARE_WRITE : 0, FILE_CREATE,
+    file.staged = folder.Open(file.names.staged, GENERIC_WRITE | DELETE, 0, FILE_CREATE,
                               FILE_NON_DIRECTORY_FILE, error);
     // As CreateFile says it of a name that is taken.
     if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
