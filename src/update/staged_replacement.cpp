@@ -149,8 +149,8 @@ void Stage(Replacement& file, const HeldFolder& folder, HANDLE program, CopyProg
     const UniqueFile ownFile = file.source.carried ? UniqueFile() : OpenOwnFile(file);
     const HANDLE source = file.source.carried ? program : ownFile.get();
     DWORD error = ERROR_SUCCESS;
-    file.staged = folder.Open(file.names.staged, GENERIC_WRITE | DELETE, 0, FILE_CREATE,
-                              FILE_NON_DIRECTORY_FILE, error);
+    file.staged =
+        folder.Open(file.names.staged, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
     // As CreateFile says it of a name that is taken.
     if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
     if (error != ERROR_SUCCESS) FailCopy(file, error);
