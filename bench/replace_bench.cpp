@@ -31,7 +31,7 @@ int wmain(int argc, wchar_t** argv) {
             UniqueFile kit(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             const std::optional<UpdateSource> carried = CarriedSource(std::move(kit), source);
-            if (!carried) throw AppError(source + L" carries nothing");
+            if (!carried) throw AppError(source + L" carries nothing", kExitFailed);
             InstallUpdate(*carried, argv[2]);
         }
     } catch (const AppError& e) {

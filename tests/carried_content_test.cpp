@@ -51,7 +51,7 @@ protected:
     std::optional<AppError> InstallFromKit(const UpdateSteps& steps = {}) const {
         try {
             const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
-            if (!source) return AppError(L"(the kit was taken for the plain program)");
+            if (!source) return AppError(L"(the kit was taken for the plain program)", kExitFailed);
             InstallUpdate(*source, installation_.folders().install + L"\\", steps);
             return std::nullopt;
         } catch (const AppError& e) {
@@ -223,7 +223,7 @@ TEST_P(DamagedContent, EndsDamagedAndChangesNothing) {
 
     ASSERT_TRUE(error) << "the damaged kit was installed";
     EXPECT_EQ(error->Message(), DamagedMessage(c.namedFile));
-    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    EXPECT_EQ(error->ExitCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
     EXPECT_EQ(FolderContents(installation_.folders().install), kOldInstallation);
     // The kit maker's check refuses it too, naming what the program names.
     const std::optional<std::string> refusal = MakerRefusalOf(kit_);
@@ -292,14 +292,14 @@ TEST_F(CarriedContent, AFailedReadIsNeverTakenForTheEnd) {
     kit.WriteTo(kit_);
     const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
     ASSERT_TRUE(source);
-    const UpdateFile& msg = source->files[1];
     WorkerThread reader;
     WorkerThread checker;
     for (int run = 0; run < kRuns; ++run) {
         std::function<void()> hold;
         if (run % 10 == 0) hold = [] { Sleep(20); };
         try {
-            ContentStream content(source->program.get(), msg, {}, nullptr, reader, checker, hold);
+            std::vector<UpdateContent> contents = ContentsFor(*source, download_.Path());
+            ContentStream content(contents[1], nullptr, reader, checker, hold);
             uint64_t bytes = 0;
             while (const Chunk* chunk = content.Next()) bytes += chunk->size;
             FAIL() << "run " << run << ": " << bytes << " bytes of damaged content taken as whole";
@@ -324,7 +324,8 @@ TEST_F(CarriedContent, AFailureFoundAfterTheLastByteIsNeverTakenForTheEnd) {
         for (int i = 0; i < 30 && !writerHeardTheEnd; ++i) Sleep(10);
     };
     try {
-        ContentStream content(source->program.get(), source->files[0], {}, nullptr, reader, checker, holdTheReader);
+        std::vector<UpdateContent> contents = ContentsFor(*source, download_.Path());
+        ContentStream content(contents[0], nullptr, reader, checker, holdTheReader);
         while (content.Next()) {}
         writerHeardTheEnd = true;
         ADD_FAILURE() << "damaged content taken as whole";
@@ -338,15 +339,16 @@ TEST_F(CarriedContent, AStreamLeftPartWayLeavesItsWorkersFree) {
     KitCarrying(kScr, kMsg).WriteTo(kit_);
     const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
     ASSERT_TRUE(source);
-    const UpdateFile& scr = source->files[0];
     WorkerThread reader;
     WorkerThread checker;
     for (int run = 0; run < kRuns; ++run) {
         {
-            ContentStream leftPartWay(source->program.get(), scr, {}, nullptr, reader, checker);
+            std::vector<UpdateContent> contents = ContentsFor(*source, download_.Path());
+            ContentStream leftPartWay(contents[0], nullptr, reader, checker);
             ASSERT_TRUE(leftPartWay.Next());
         }
-        ContentStream whole(source->program.get(), scr, {}, nullptr, reader, checker);
+        std::vector<UpdateContent> contents = ContentsFor(*source, download_.Path());
+        ContentStream whole(contents[0], nullptr, reader, checker);
         std::string content;
         while (const Chunk* chunk = whole.Next()) content.append(chunk->bytes.get(), chunk->size);
         ASSERT_EQ(content.size(), kScr.size()) << "run " << run;

@@ -10,7 +10,7 @@
 #include "program/exit_boundary.h"
 #include "program/exit_code.h"
 #include "scratch_folder.h"
-#include "update/update_errors.h"
+#include "update/messages.h"
 
 namespace {
 
@@ -18,23 +18,25 @@ struct ExitCodeCase {
     const char* name;
     std::function<void()> fail;
     DWORD exitCode;
-    const wchar_t* message = L"x";
+    const wchar_t* message = nullptr;  // where the failure is not the program's own, which says its own
 };
 
 void PrintTo(const ExitCodeCase& c, std::ostream* out) { *out << c.name; }
 
 // The codes deployment tools read, written out: a wrong constant behind a name would show here.
 const ExitCodeCase kExitCodes[] = {
-    {"PathUnreadable", [] { throw ERegistryException(L"x"); }, 1610},
-    {"NotInstalled", [] { throw ENotInstalled(L"x"); }, 1605},
-    {"InstallationBusy", [] { throw EInstallationBusy(L"x", ERROR_TIMEOUT); }, 1618},
-    {"Damaged", [] { throw EUpdateDamaged(L"x"); }, 1392},
-    {"UpdateFileMissing", [] { throw EUpdateFileMissing(L"x"); }, 2},
+    {"PathUnreadable", [] { throw PathUnreadable(); }, 1610},
+    {"PathOfWrongType", [] { throw PathOfWrongType(); }, 1610},
+    {"NotInstalled", [] { throw NotInstalled(); }, 1605},
+    {"InstallationBusy", [] { throw InstallationBusy(); }, 1618},
+    {"Damaged", [] { throw UpdateDamaged(L"x"); }, 1392},
+    {"OtherVersion", [] { throw PatchBaseMissing(L"x"); }, 1642},
+    {"NotUndone", [] { throw RollbackIncomplete(L"x"); }, 1604},
+    {"UpdateFileMissing", [] { throw UpdateFileMissing(L"x"); }, 2},
     // The folder itself could not be read: its own reason, not "missing".
-    {"SourceFolderUnreadable", [] { throw EUpdateFileMissing(L"x", ERROR_ACCESS_DENIED); }, 5},
-    {"CopyFailedWithItsCode", [] { throw EUpdateError(L"x", ERROR_DISK_FULL); }, 112},
-    {"StoppedByTheUser", [] { throw EUpdateStopped(L"x", ERROR_CANCELLED); }, 1223},
-    {"FailureWithoutACode", [] { throw EUpdateError(L"x"); }, 1603},
+    {"SourceFolderUnreadable", [] { throw UpdateFileMissing(L"x", ERROR_ACCESS_DENIED); }, 5},
+    {"CopyFailedWithItsCode", [] { throw FileFailure(L"x", ERROR_DISK_FULL); }, 112},
+    {"StoppedByTheUser", [] { throw UpdateStopped(); }, 1223},
     // Not the program's own: memory, a thread that cannot start, anything else, each with what it says.
     {"OutOfMemory", [] { throw std::bad_alloc(); }, 8, L"アップデートに失敗しました\n十分なメモリがありません。"},
     {"ThreadCouldNotStart",
@@ -53,7 +55,9 @@ TEST_P(ExitCode, IsTheInstallersCodeForTheFailure) {
     } catch (...) {
         const Failure failure = FailureOf(std::current_exception());
         EXPECT_EQ(failure.exitCode, GetParam().exitCode);
-        EXPECT_EQ(failure.message, GetParam().message);
+        if (GetParam().message) {
+            EXPECT_EQ(failure.message, GetParam().message);
+        }
     }
 }
 
@@ -86,7 +90,7 @@ TEST(ExitBoundary, KeepsTheCodeWithoutALogAndWhenTheBoxFails) {
     ExitBoundary boundary;
     EXPECT_EQ(boundary.Run([]() -> DWORD { throw std::bad_alloc(); }), 8u);
     boundary.ShowWith([](const std::wstring&) { throw std::runtime_error("no box"); });
-    EXPECT_EQ(boundary.Run([]() -> DWORD { throw EUpdateDamaged(L"x", ERROR_FILE_CORRUPT); }), 1392u);
+    EXPECT_EQ(boundary.Run([]() -> DWORD { throw UpdateDamaged(L"x"); }), 1392u);
     EXPECT_EQ(boundary.Run([]() -> DWORD { return 0; }), 0u);
 }
 

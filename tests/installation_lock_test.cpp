@@ -35,7 +35,7 @@ TEST(InstallationLock, GivesUpWithAClearErrorWhileAnotherRunHoldsIt) {
         ADD_FAILURE() << "took the lock that another run holds";
     } catch (const EInstallationBusy& e) {  // deployment tools read this one as "retry later"
         EXPECT_EQ(e.Message(), L"別のアップデートが実行中のため、アップデートできませんでした");
-        EXPECT_EQ(e.SystemCode(), static_cast<DWORD>(ERROR_TIMEOUT));
+        EXPECT_EQ(e.ExitCode(), static_cast<DWORD>(ERROR_INSTALL_ALREADY_RUNNING));
     }
     // The system's tick moves in steps of up to 16 ms.
     EXPECT_GE(GetTickCount64() - start, 300u - 16u) << "gave up before its wait was over";

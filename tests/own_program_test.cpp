@@ -84,7 +84,7 @@ TEST_P(RenamedKit, IsNeverTakenForTheProgram) {
 
     ASSERT_TRUE(error) << "the file at the kit's name was taken for the started kit";
     EXPECT_EQ(error->Message().substr(0, error->Message().find(L'\n')), GetParam().message);
-    EXPECT_EQ(error->SystemCode(), GetParam().systemCode);
+    EXPECT_EQ(error->ExitCode(), GetParam().systemCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenamedKit, testing::ValuesIn(kRenamedKits),

@@ -120,7 +120,7 @@ protected:
         if (upToDate) steps.alreadyInstalled = [upToDate](const std::wstring& name) { upToDate->push_back(name); };
         return ErrorOf([&] {
             const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
-            if (!source) throw AppError(L"(the kit was taken for the plain program)");
+            if (!source) throw AppError(L"(the kit was taken for the plain program)", kExitFailed);
             InstallUpdate(*source, installation_.folders().install + L"\\", steps);
         });
     }
@@ -202,7 +202,7 @@ TEST_F(PatchKit, OverAnotherVersionChangesNothing) {
 
         ASSERT_TRUE(error) << "the patches were installed";
         EXPECT_EQ(error->Message(), c.message);
-        EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_PATCH_TARGET_NOT_FOUND));
+        EXPECT_EQ(error->ExitCode(), static_cast<DWORD>(ERROR_PATCH_TARGET_NOT_FOUND));
         EXPECT_EQ(FolderContents(installation_.folders().install), c.installed);
     }
 }
@@ -223,7 +223,7 @@ TEST_F(PatchKit, APatchThatIsNotOfItsBaseEndsDamaged) {
 
     ASSERT_TRUE(error) << "the patch was installed";
     EXPECT_EQ(error->Message(), DamagedMessage(L"SCR.ifx"));
-    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    EXPECT_EQ(error->ExitCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
     EXPECT_EQ(FolderContents(installation_.folders().install), kV2.Files());
 }
 
@@ -309,9 +309,9 @@ TEST_F(PatchKit, AFailureFoundAfterThePatchsLastByteIsNeverTakenForTheEnd) {
     KitPatchingMsg(kV3.msg, kV2.msg, frame).WriteTo(kit_);
     const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
     ASSERT_TRUE(source);
-    UpdateFile msg = source->files[1];
-    ASSERT_EQ(msg.patches.size(), 1u);
-    msg.carried = msg.patches.front();
+    Install(kV2.Files());
+    std::vector<UpdateContent> contents = ContentsFor(*source, installation_.folders().install);
+    ASSERT_EQ(contents.size(), 2u);
     WorkerThread reader;
     WorkerThread checker;
     std::atomic<bool> writerHeardTheEnd = false;
@@ -320,7 +320,7 @@ TEST_F(PatchKit, AFailureFoundAfterThePatchsLastByteIsNeverTakenForTheEnd) {
         for (int i = 0; i < 30 && !writerHeardTheEnd; ++i) Sleep(10);
     };
     try {
-        ContentStream content(source->program.get(), msg, kV2.msg, nullptr, reader, checker, holdTheReader);
+        ContentStream content(contents[1], nullptr, reader, checker, holdTheReader);
         while (content.Next()) {}
         writerHeardTheEnd = true;
         ADD_FAILURE() << "damaged content taken as whole";

@@ -136,7 +136,7 @@ TEST_P(RefusingDrive, LeavesTheInstallationAsItWas) {
 
     ASSERT_TRUE(error) << "the run reported success";
     EXPECT_EQ(error->Message(), CopyFailure(c.failingFile, c.systemCode));
-    EXPECT_EQ(error->SystemCode(), c.systemCode);
+    EXPECT_EQ(error->ExitCode(), c.systemCode);
     EXPECT_EQ(FolderContents(install), before);
 }
 
@@ -160,7 +160,7 @@ TEST(OnRealDrivesFull, NeverTakesMoreOfAFileThanItsTableSays) {
     const auto error = ErrorOf([&] { InstallUpdate(CarriedSourceOf(kit).value(), install + L"\\"); });
 
     ASSERT_TRUE(error) << "the run reported success";
-    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT)) << testing::PrintToString(error->Message());
+    EXPECT_EQ(error->ExitCode(), static_cast<DWORD>(ERROR_FILE_CORRUPT)) << testing::PrintToString(error->Message());
     EXPECT_TRUE(error->Message().starts_with(L"'SCR.ifx' が壊れています\n"))
         << testing::PrintToString(error->Message());
     EXPECT_EQ(FolderContents(install), before);

@@ -23,8 +23,9 @@ int wmain(int argc, wchar_t** argv) {
         };
     }
     if (!SetEvent(started.get())) return 3;
+    const SeamsForTest inThisRun(seams);
     try {
-        InstallUpdate(FolderSource(argv[1]), argv[2], {}, seams);
+        InstallUpdate(FolderSource(argv[1]), argv[2]);
     } catch (const AppError&) {
         return 1;
     }

@@ -30,7 +30,8 @@ constexpr std::wstring_view kNames[] = {L"SCR.ifx", L"MSG.dat"};
 // The run's error, or nothing when it succeeded.
 std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& seams = {},
                                 const UpdateSteps& steps = {}) {
-    return ErrorOf([&] { InstallUpdate(FolderSource(folders.source + L"\\"), folders.install + L"\\", steps, seams); });
+    const SeamsForTest inThisRun(seams);
+    return ErrorOf([&] { InstallUpdate(FolderSource(folders.source + L"\\"), folders.install + L"\\", steps); });
 }
 
 class StagedReplacementTest : public testing::Test {
@@ -74,7 +75,7 @@ TEST_P(ReappearingName, IsNeitherWrittenThroughNorRemoved) {
 
     ASSERT_TRUE(error) << "the run reported success";
     EXPECT_EQ(error->Message(), CopyFailure(c.failingFile, c.systemCode));
-    EXPECT_EQ(error->SystemCode(), c.systemCode);
+    EXPECT_EQ(error->ExitCode(), c.systemCode);
     Contents unchanged = kOldInstallation;
     unchanged[c.planted] = c.folderBeforeTheRun ? "<folder>" : "someone else's";
     EXPECT_EQ(FolderContents(folders_.install), unchanged);
@@ -161,7 +162,7 @@ TEST_P(RefusedRename, WithoutHardLinksNeverLosesTheOldContent) {
 
     ASSERT_TRUE(error) << "the run reported success";
     EXPECT_EQ(error->Message(), GetParam().message);
-    EXPECT_EQ(error->SystemCode(), GetParam().systemCode);
+    EXPECT_EQ(error->ExitCode(), GetParam().systemCode);
     EXPECT_EQ(FolderContents(folders_.install), GetParam().afterTheRun);
 
     for (const auto& [name, content] : kNewInstallation) DeleteFileW((folders_.source + L"\\" + name).c_str());
@@ -301,8 +302,8 @@ TEST_P(ForeignFailure, LeavesBothFilesOld) {
         seams.betweenReplacements = fail;
     }
 
-    EXPECT_THROW(InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", {}, seams),
-                 std::runtime_error);
+    const SeamsForTest inThisRun(seams);
+    EXPECT_THROW(InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\"), std::runtime_error);
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
 }
 
@@ -335,7 +336,7 @@ TEST_F(StagedReplacementTest, AShortWriteIsFinishedOrFailsTheRun) {
             ASSERT_TRUE(error) << "a write of nothing was taken for a whole one";
             EXPECT_TRUE(error->Message().starts_with(L"'SCR.ifx' のコピーに失敗しました\n"))
                 << testing::PrintToString(error->Message());
-            EXPECT_EQ(error->SystemCode(), c.systemCode);
+            EXPECT_EQ(error->ExitCode(), c.systemCode);
             EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
         }
     }
@@ -379,7 +380,8 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
     replacing.stopSwitch = &lateSwitch;
     ReplacementSeams stopBetweenReplacements;
     stopBetweenReplacements.betweenReplacements = [&] { EXPECT_FALSE(lateSwitch.RequestStop()); };
-    InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", replacing, stopBetweenReplacements);
+    const SeamsForTest inThisRun(stopBetweenReplacements);
+    InstallUpdate(FolderSource(folders_.source + L"\\"), folders_.install + L"\\", replacing);
     EXPECT_EQ(FolderContents(folders_.install), kNewInstallation);
 }
 

@@ -11,6 +11,7 @@
 #include "kit/sha256_of.h"
 #include "scratch_folder.h"
 #include "update/carried_update.h"
+#include "update/held_folder.h"
 
 namespace {
 
@@ -102,6 +103,10 @@ std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path) {
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!kit) throw std::runtime_error("cannot open the kit");
     return CarriedSource(std::move(kit), path);
+}
+
+std::vector<UpdateContent> ContentsFor(const UpdateSource& source, const std::wstring& folder) {
+    return ContentsToInstall(source, HeldFolder(folder), {});
 }
 
 std::optional<std::string> MakerRefusalOf(const std::wstring& path, const std::vector<std::wstring>& earlier) {

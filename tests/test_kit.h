@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "update/kit_format.h"
+#include "format/kit_format.h"
+#include "update/update_content.h"
 #include "update/update_source.h"
 
 // A kit as a test writes it: update.exe of the build folder with two files appended, in parts that a test
@@ -37,6 +38,9 @@ std::string ZstandardFrameWith(const std::string& content, const std::function<v
 // What the kit at path carries, read as the program reads its own file, which this kit is not: without the proof that
 // it is the running program's.
 std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path);
+
+// What source's files would install into folder, as the run makes them: a patch chosen by the file installed there.
+std::vector<UpdateContent> ContentsFor(const UpdateSource& source, const std::wstring& folder);
 
 // The refusal of the kit at path by the kit maker's check, which calls the kit update-kit.exe and finds the bases
 // of its patches in the earlier folders; nothing when it passes.

@@ -73,7 +73,7 @@ TEST_F(UpdateRunTest, SaysWhyTheSourceFolderCannotBeSeen) {
 
     ASSERT_TRUE(error) << "the run reported success";
     EXPECT_EQ(error->Message(), L"'SCR.ifx' が見つかりません\nパスが見つかりません。");
-    EXPECT_EQ(error->SystemCode(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(error->ExitCode(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
 }
 
@@ -156,6 +156,7 @@ struct FailureCase {
     std::wstring message;                   // the first line
     DWORD systemCode;                       // the cause told on the second line; none when ERROR_SUCCESS
     const wchar_t* absent = nullptr;        // an installed file that arrange removed: the run must not add it
+    DWORD kindCode = 0;                     // the exit code where there is no cause: that of the failure's kind
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -166,25 +167,25 @@ const FailureCase kFailureCases[] = {
          ProductKey::Remove();
          return UniqueFile();
      },
-     L"インストール先が見つかりません", ERROR_SUCCESS},
+     L"インストール先が見つかりません", ERROR_SUCCESS, nullptr, 1605},
     {"PathOfWrongType",
      [](const Folders&) {
          ProductKey::SetPath(REG_DWORD, {1, 0, 0, 0});
          return UniqueFile();
      },
-     L"'Path' のデータ型が不正です", ERROR_SUCCESS},
+     L"'Path' のデータ型が不正です", ERROR_SUCCESS, nullptr, 1610},
     {"FirstSourceMissing",
      [](const Folders& f) {
          EXPECT_TRUE(DeleteFileW((f.source + L"\\SCR.ifx").c_str()));
          return UniqueFile();
      },
-     L"'SCR.ifx' が見つかりません", ERROR_SUCCESS},
+     L"'SCR.ifx' が見つかりません", ERROR_SUCCESS, nullptr, 2},
     {"SecondSourceMissing",
      [](const Folders& f) {
          EXPECT_TRUE(DeleteFileW((f.source + L"\\MSG.dat").c_str()));
          return UniqueFile();
      },
-     L"'MSG.dat' が見つかりません", ERROR_SUCCESS},
+     L"'MSG.dat' が見つかりません", ERROR_SUCCESS, nullptr, 2},
     {"TargetFolderMissing",
      [](const Folders& f) {
          ProductKey::SetPath(f.install + L"\\消えたフォルダ");
@@ -236,7 +237,7 @@ TEST_P(UpdateRunFailure, LeavesTheInstallationAsItWas) {
     const std::wstring expected =
         c.systemCode == ERROR_SUCCESS ? c.message : c.message + L"\n" + SystemReason(c.systemCode);
     EXPECT_EQ(error->Message(), expected);
-    EXPECT_EQ(error->SystemCode(), c.systemCode);
+    EXPECT_EQ(error->ExitCode(), c.systemCode == ERROR_SUCCESS ? c.kindCode : c.systemCode);
     Contents unchanged = kOldInstallation;
     if (c.absent) unchanged.erase(c.absent);
     EXPECT_EQ(FolderContents(folders_.install), unchanged);

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "build_folder.h"
-#include "common/closing_period.h"
 #include "common/handles.h"
+#include "common/system_text.h"
 #include "installation.h"
 #include "product_key.h"
 #include "version.h"
 #include "window/Unit1.h"
 #include "window/application.h"
 #include "window/background_update.h"
-#include "window/error_box.h"
+#include "window/message_boxes.h"
 #include "window/message_dialog.h"
 #include "window/texts.h"
 
@@ -72,8 +72,8 @@ std::set<UINT> SystemMenuCommands(HWND window) {
 class WindowLayer : public testing::Test {
 protected:
     ProductKey noProduct_;
-    TApplication application_{GetModuleHandleW(nullptr)};
     UpdateLog noLog_{L""};
+    TApplication application_{GetModuleHandleW(nullptr), noLog_};
     TForm1 form_{(application_.SetTitle(kApplicationTitle), application_), CommandLine{}, noLog_};
 };
 

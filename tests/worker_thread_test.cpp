@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "update/worker_thread.h"
+#include "common/worker_thread.h"
 
 namespace {
 

@@ -56,6 +56,13 @@ struct KernelHandleTraits {
     static void Close(Handle h) { CloseHandle(h); }
 };
 
+// A view of a file mapped into memory.
+struct FileViewTraits {
+    using Handle = void*;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle view) { UnmapViewOfFile(view); }
+};
+
 struct GdiObjectTraits {
     using Handle = HGDIOBJ;
     static Handle Invalid() { return nullptr; }
@@ -72,6 +79,7 @@ using UniqueHLocal = std::unique_ptr<T, LocalFreeDeleter>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+using UniqueFileView = UniqueHandle<FileViewTraits>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 
 // A window's device context, released to that window.

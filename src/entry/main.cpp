@@ -7,8 +7,7 @@
 #include "program/update_log.h"
 #include "window/Unit1.h"
 #include "window/application.h"
-#include "window/error_box.h"
-#include "window/help_box.h"
+#include "window/message_boxes.h"
 #include "window/texts.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -30,7 +29,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
             return 0;
         }
 
-        TApplication Application(instance);
+        TApplication Application(instance, log);
         Application.SetTitle(kApplicationTitle);
         TForm1 Form1(Application, commandLine, log);
         return static_cast<DWORD>(Application.Run(Form1, showCommand));

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "update/kit_reader.h"
+#include "format/kit_reader.h"
 
 // A whole file's bytes; throws KitMakerError when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);

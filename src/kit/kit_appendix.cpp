@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/kit_format.h"
 #include "kit/sha256_of.h"
-#include "update/kit_format.h"
 
 namespace {
 

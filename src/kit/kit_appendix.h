@@ -22,7 +22,7 @@ struct KitMaking {
     std::function<void(const std::string& what, uint64_t total, uint64_t stored)> made;
 };
 
-// What the kit appends to the program's image (update/kit_format.h, the newest version): the header, the table
+// What the kit appends to the program's image (format/kit_format.h, the newest version): the header, the table
 // and the contents, then the zeros up to a multiple of 8 bytes. A file with no bases is one Zstandard frame where
 // that is smaller, else as it is; else one patch per distinct base. The same files give the same bytes, on any
 // number of threads.

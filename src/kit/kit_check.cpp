@@ -2,12 +2,12 @@
 
 #include <memory>
 
+#include "format/frame_decoding.h"
 #include "kit/console_text.h"
 #include "kit/file_bytes.h"
 #include "kit/kit_maker_error.h"
 #include "kit/kit_table.h"
 #include "kit/sha256_of.h"
-#include "update/frame_decoding.h"
 
 namespace {
 
@@ -28,9 +28,13 @@ std::optional<Sha256Digest> InstalledSha256(std::string_view stored, const Carri
         sum.Add(stored);
         return sum.Finish();
     }
-    FrameDecoding frame(content, base);
+    FrameDecoding frame(content, base, [&stored](char* buffer, size_t size) {
+        const size_t read = stored.copy(buffer, size);
+        stored.remove_prefix(read);
+        return read;
+    });
     const auto decoded = std::make_unique_for_overwrite<char[]>(kDecodedBytes);
-    FrameDecoding::Outcome outcome = frame.Take(stored.data(), stored.size());
+    FrameDecoding::Outcome outcome = FrameDecoding::Outcome::kGoOn;
     while (outcome == FrameDecoding::Outcome::kGoOn) {
         size_t produced = 0;
         outcome = frame.Decode(decoded.get(), kDecodedBytes, produced);

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "format/kit_format.h"
+#include "format/kit_reader.h"
 #include "kit/console_text.h"
 #include "kit/file_bytes.h"
 #include "kit/kit_appendix.h"
 #include "kit/kit_check.h"
 #include "kit/kit_maker_error.h"
 #include "kit/kit_table.h"
-#include "update/kit_format.h"
-#include "update/kit_reader.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "update/kit_reader.h"
+#include "format/kit_reader.h"
 
-// The files of the kit whose file holds bytes, read as the program reads its own file (update/kit_reader.h);
+// The files of the kit whose file holds bytes, read as the program reads its own file (format/kit_reader.h);
 // throws KitMakerError when it carries nothing, or with the reason the program refuses it for and the file it names.
 std::vector<CarriedFile> KitFilesOf(std::string_view bytes, std::string_view name);
 // A refusal of the kit named name for reason, as the program refuses it: naming the update file at index file, or

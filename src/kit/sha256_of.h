@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "update/sha256_digest.h"
+#include "format/sha256_digest.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <bit>
 #include <memory>
 
+#include "format/kit_format.h"
 #include "kit/kit_maker_error.h"
-#include "update/kit_format.h"
 
 namespace {
 

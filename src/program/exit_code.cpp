@@ -2,23 +2,10 @@
 
 #include <new>
 
-#include "common/system_message.h"
+#include "common/system_text.h"
 #include "program/texts.h"
-#include "update/update_errors.h"
 
 namespace {
-
-DWORD ExitCodeFor(const AppError& error) {
-    if (dynamic_cast<const ERegistryException*>(&error)) return kExitPathUnusable;
-    if (dynamic_cast<const ENotInstalled*>(&error)) return kExitNotInstalled;
-    if (dynamic_cast<const EInstallationBusy*>(&error)) return kExitBusy;
-    if (dynamic_cast<const EUpdateDamaged*>(&error)) return kExitDamaged;
-    if (dynamic_cast<const EPatchBaseMissing*>(&error)) return kExitOtherVersion;
-    // Where the update folder cannot be read, the system's own reason says more than "missing".
-    if (dynamic_cast<const EUpdateFileMissing*>(&error) && error.SystemCode() == ERROR_SUCCESS)
-        return kExitUpdateFileMissing;
-    return error.SystemCode() != ERROR_SUCCESS ? error.SystemCode() : kExitFailed;
-}
 
 // The C++ library's texts are in the ANSI code page.
 std::wstring TextOf(const std::exception& error) {
@@ -33,7 +20,7 @@ std::wstring TextOf(const std::exception& error) {
 
 }  // namespace
 
-Failure FailureOf(const AppError& error) { return {ExitCodeFor(error), error.Message()}; }
+Failure FailureOf(const AppError& error) { return {error.ExitCode(), error.Message()}; }
 
 Failure FailureOf(std::exception_ptr error) {
     try {

@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "common/closing_period.h"
 #include "common/handles.h"
+#include "common/system_text.h"
 #include "program/code_in_text.h"
 #include "program/exit_code.h"
 #include "program/texts.h"
@@ -93,11 +93,6 @@ void UpdateLog::Succeeded() const { Write(kLogSucceeded); }
 
 void UpdateLog::Verified(bool same) const { Write(same ? kLogSameAsCarried : kLogNotAsCarried); }
 
-void UpdateLog::Failed(DWORD exitCode, const std::wstring& message) const {
-    Write(kLogFailed + std::to_wstring(exitCode) + L": " + WithClosingPeriod(message));
-}
-
-DWORD UpdateLog::Failed(const Failure& failure) const {
-    Failed(failure.exitCode, failure.message);
-    return failure.exitCode;
+void UpdateLog::Failed(const Failure& failure) const {
+    Write(kLogFailed + std::to_wstring(failure.exitCode) + L": " + WithClosingPeriod(failure.message));
 }

@@ -21,10 +21,8 @@ public:
     void Succeeded() const;
     // The outcome of /verify: whether the installed files are those the program carries.
     void Verified(bool same) const;
-    // The message as the error box shows it, on the one line.
-    void Failed(DWORD exitCode, const std::wstring& message) const;
-    // A run that failed; returns the exit code it ends with.
-    DWORD Failed(const Failure& failure) const;
+    // A run that failed: its exit code, and its message as the error box shows it, on the one line.
+    void Failed(const Failure& failure) const;
 
 private:
     void Write(const std::wstring& line) const;

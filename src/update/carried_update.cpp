@@ -4,8 +4,8 @@
 
 #include <variant>
 
+#include "format/kit_reader.h"
 #include "update/file_operations.h"
-#include "update/kit_reader.h"
 #include "update/messages.h"
 #include "update/own_program.h"
 
@@ -15,10 +15,9 @@ std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring
     // Read at offsets through the one handle: a read that fails is an error naming the program, one that finds the
     // file ending first is not.
     const KitFileBytes bytes{[&](uint64_t offset, void* buffer, size_t size) {
-                                 const std::optional<DWORD> read =
-                                     ReadFileAt(handle, offset, buffer, static_cast<DWORD>(size));
-                                 if (!read) throw FileUnreadable(programName, GetLastError());
-                                 return *read == size;
+                                 const FileRead read = ReadFileAt(handle, offset, buffer, static_cast<DWORD>(size));
+                                 if (read.error != ERROR_SUCCESS) throw FileUnreadable(programName, read.error);
+                                 return read.bytes == size;
                              },
                              OpenFileSize(handle, programName)};
     const KitReading reading = ReadKit(bytes);
@@ -28,13 +27,7 @@ std::optional<UpdateSource> CarriedSource(UniqueFile program, const std::wstring
 
     UpdateSource source{path, {}, std::move(program)};
     for (const CarriedFile& carried : std::get<std::vector<CarriedFile>>(reading)) {
-        UpdateFile file{UpdateFileName(carried.file), {}, std::nullopt, {}};
-        if (carried.contents.front().method == kKitZstandardPatch) {
-            file.patches = carried.contents;
-        } else {
-            file.carried = carried.contents.front();
-        }
-        source.files.push_back(std::move(file));
+        source.files.push_back({UpdateFileName(carried.file), {}, carried.contents});
     }
     return source;
 }

@@ -6,7 +6,7 @@
 #include "common/handles.h"
 #include "update/update_source.h"
 
-// The update files that program, the open file of the program at path, carries (update/kit_format.h), read
+// The update files that program, the open file of the program at path, carries (format/kit_format.h), read
 // through that handle only, which the source keeps for their contents; nothing when it carries none: when its file
 // ends with its image, or with the zeros a signing tool puts before the signature. Throws EUpdateDamaged when the
 // file is no program, or when anything else follows the image: a kit that is cut short, of a version this program

@@ -1,11 +1,7 @@
 #include "update/content_stream.h"
 
 #include <algorithm>
-#include <optional>
 
-#include "update/file_operations.h"
-#include "update/frame_decoding.h"
-#include "update/kit_format.h"
 #include "update/messages.h"
 #include "update/sha256.h"
 
@@ -15,44 +11,15 @@ namespace {
 // slow medium, progress moves and a stop is noticed within a fraction of a second.
 constexpr DWORD kChunkBytes = 256 * 1024;
 
-// At most room bytes, and at most left.
-DWORD Within(DWORD room, uint64_t left) { return static_cast<DWORD>(std::min<uint64_t>(room, left)); }
-
-// Where the content starts in its source: the program's file holds what it carries at an offset.
-uint64_t StartOf(const UpdateFile& file) { return file.carried ? file.carried->offset : 0; }
-
-// Reads up to room bytes of the source at offset at into buffer and moves at past them; 0 at the source's end.
-// At an offset, so that the program's one handle serves every file it carries, whoever read it before.
-DWORD ReadInto(HANDLE source, const UpdateFile& file, char* buffer, DWORD room, uint64_t& at) {
-    const std::optional<DWORD> read = ReadFileAt(source, at, buffer, room);
-    if (!read) throw FileFailure(file.name, GetLastError());
-    at += *read;
-    return *read;
-}
-
-// Throws what a frame's decoding met, naming the file.
-void Judge(FrameDecoding::Outcome outcome, const UpdateFile& file) {
-    if (outcome == FrameDecoding::Outcome::kDamaged) throw UpdateDamaged(file.name);
-    if (outcome == FrameDecoding::Outcome::kOutOfMemory) throw FileFailure(file.name, ERROR_NOT_ENOUGH_MEMORY);
-}
-
 }  // namespace
 
-ContentStream::ContentStream(HANDLE source, const UpdateFile& file, std::span<const char> base,
-                             const StopSwitch* stopSwitch, WorkerThread& reader, WorkerThread& checker,
-                             std::function<void()> failing)
+ContentStream::ContentStream(UpdateContent& content, const StopSwitch* stopSwitch, WorkerThread& reader,
+                             WorkerThread& checker, std::function<void()> failing)
     : reader_(reader), checker_(checker), failing_(std::move(failing)) {
     for (Chunk& chunk : ring_) chunk.bytes = std::make_unique_for_overwrite<char[]>(kChunkBytes);
     try {
-        Start(reader_, [this, source, &file, base, stopSwitch] {
-            const uint32_t method = file.carried ? file.carried->method : kKitStored;
-            if (method == kKitZstandard || method == kKitZstandardPatch) {
-                ReadDecoded(source, file, base, stopSwitch);
-            } else {
-                ReadAsItIs(source, file, stopSwitch);
-            }
-        });
-        if (file.carried) Start(checker_, [this, &file] { Check(file); });
+        Start(reader_, [this, &content, stopSwitch] { Read(*content.reader, !content.sha256, stopSwitch); });
+        if (content.sha256) Start(checker_, [this, &content] { Check(content); });
     } catch (...) {
         Stop();  // a job that could not start: the one already running must not outlive this
         throw;
@@ -156,52 +123,27 @@ void ContentStream::ChunkChecked() {
     held.Changed();
 }
 
-// The content as the source holds it: a folder's file to its end, or the stretch of the program that carries it.
-void ContentStream::ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch) {
-    uint64_t at = StartOf(file);
-    uint64_t left = file.carried ? file.carried->storedSize : UINT64_MAX;
-    while (left > 0) {
-        Chunk* chunk = RoomToRead(stopSwitch);
-        if (!chunk) return;
-        chunk->size = ReadInto(source, file, chunk->bytes.get(), Within(kChunkBytes, left), at);
-        if (chunk->size == 0) break;
-        left -= chunk->size;
-        ChunkRead(!file.carried);
-    }
-    if (file.carried && left != 0) throw UpdateDamaged(file.name);  // the program was cut short
-    ReadingEnded(!file.carried);
-}
-
-// The content the program carries as one Zstandard frame, decoded by the kit's rules (update/frame_decoding.h),
-// each step hearing a stop or the stream's end, whatever the frame does.
-void ContentStream::ReadDecoded(HANDLE source, const UpdateFile& file, std::span<const char> base,
-                                const StopSwitch* stopSwitch) {
-    FrameDecoding frame(*file.carried, base);
-    const auto input = std::make_unique_for_overwrite<char[]>(kChunkBytes);
-    uint64_t at = StartOf(file);
+// The content, each chunk filled by as many of its reader's steps as it takes, each step hearing a stop or the
+// stream's end, whatever the content does.
+void ContentStream::Read(ContentReader& reader, bool passedOn, const StopSwitch* stopSwitch) {
     Chunk* output = nullptr;
-    for (FrameDecoding::Outcome outcome = FrameDecoding::Outcome::kGoOn; outcome != FrameDecoding::Outcome::kDone;) {
+    for (bool more = true; more;) {
         if (!StillRunning(stopSwitch)) return;
         if (!output && !(output = RoomToRead(stopSwitch))) return;
-        if (frame.WantsInput())
-            Judge(frame.Take(input.get(),
-                             ReadInto(source, file, input.get(), Within(kChunkBytes, frame.StoredLeft()), at)),
-                  file);
-        size_t produced = 0;
-        outcome = frame.Decode(output->bytes.get() + output->size, kChunkBytes - output->size, produced);
-        Judge(outcome, file);
-        output->size += static_cast<DWORD>(produced);
+        DWORD produced = 0;
+        more = reader.Read(output->bytes.get() + output->size, kChunkBytes - output->size, produced);
+        output->size += produced;
         if (output->size == kChunkBytes) {
-            ChunkRead(false);
+            ChunkRead(passedOn);
             output = nullptr;
         }
     }
-    if (output && output->size > 0) ChunkRead(false);
-    ReadingEnded(false);
+    if (output && output->size > 0) ChunkRead(passedOn);
+    ReadingEnded(passedOn);
 }
 
 // Hashes the content as it passes; at its end, it must be exactly what the program's table says.
-void ContentStream::Check(const UpdateFile& file) {
+void ContentStream::Check(const UpdateContent& content) {
     Sha256 hash;
     uint64_t size = 0;
     while (const Chunk* chunk = ChunkToCheck()) {
@@ -210,6 +152,6 @@ void ContentStream::Check(const UpdateFile& file) {
         ChunkChecked();
     }
     if (!StillRunning(nullptr)) return;
-    if (size != file.carried->installedSize || hash.Finish() != file.carried->sha256) throw UpdateDamaged(file.name);
+    if (size != content.size || hash.Finish() != *content.sha256) throw UpdateDamaged(content.name);
     End(Outcome::kWhole);
 }

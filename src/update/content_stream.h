@@ -7,12 +7,11 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <span>
 
-#include "update/slim_lock.h"
-#include "update/stop_switch.h"
-#include "update/update_source.h"
-#include "update/worker_thread.h"
+#include "common/slim_lock.h"
+#include "common/worker_thread.h"
+#include "update/update_content.h"
+#include "update/update_steps.h"
 
 // A part of an update file's content on its way from the source to the staged file.
 struct Chunk {
@@ -20,21 +19,20 @@ struct Chunk {
     DWORD size = 0;
 };
 
-// The content of one update file as its staged copy is written: read from its source, decompressed where the
-// program carries it compressed, and checked against the program's table where the program carries it, on worker
+// The content of one update file as its staged copy is written: produced by its reader (from a folder's file, the
+// program's own, decoded or patched) and checked against the program's table where the program carries it, on worker
 // threads, so that this work and the writing overlap. A few chunks go round a ring: read into, checked, written,
 // read into again. The stream has one outcome, set once under its lock by whoever ends it: a failure on any
 // thread ends it at once, and the writer hears that the content is whole only once it was checked.
 class ContentStream {
 public:
-    // Starts reading file's content from source, the open file that holds it (for what the program carries, its
-    // own file, which the stream reads at the content's offset), on reader; checker checks what the program
-    // carries. A patch decodes against base, the bytes of its base, which stay as they are while the stream lives. Each
-    // takes its job once the one in hand has ended. A stop asked of stopSwitch (if any) ends the reading within a
-    // chunk's work. failing, if any, runs on a worker that failed, before its failure ends the stream: a test holds the
-    // worker there, where the other threads must not take the content for whole.
-    ContentStream(HANDLE source, const UpdateFile& file, std::span<const char> base, const StopSwitch* stopSwitch,
-                  WorkerThread& reader, WorkerThread& checker, std::function<void()> failing = {});
+    // Starts reading content on reader, and checking it on checker where it has a SHA-256; content stays as it is
+    // while the stream lives. Each worker takes its job once the one in hand has ended. A stop asked of stopSwitch
+    // (if any) ends the reading within a chunk's work. failing, if any, runs on a worker that failed, before its
+    // failure ends the stream: a test holds the worker there, where the other threads must not take the content for
+    // whole.
+    ContentStream(UpdateContent& content, const StopSwitch* stopSwitch, WorkerThread& reader, WorkerThread& checker,
+                  std::function<void()> failing = {});
     // Ends whatever still runs and waits for it.
     ~ContentStream();
     ContentStream(const ContentStream&) = delete;
@@ -51,14 +49,13 @@ private:
     static constexpr size_t kChunks = 4;
 
     // The workers' jobs.
-    void ReadAsItIs(HANDLE source, const UpdateFile& file, const StopSwitch* stopSwitch);
-    void ReadDecoded(HANDLE source, const UpdateFile& file, std::span<const char> base, const StopSwitch* stopSwitch);
-    void Check(const UpdateFile& file);
+    void Read(ContentReader& reader, bool passedOn, const StopSwitch* stopSwitch);
+    void Check(const UpdateContent& content);
 
     // What the workers ask and tell. Those that wait return nothing, or false, once the stream has an outcome.
     Chunk* RoomToRead(const StopSwitch* stopSwitch);  // an empty chunk; throws EUpdateStopped for a stop
     bool StillRunning(const StopSwitch* stopSwitch);  // likewise
-    void ChunkRead(bool passedOn);                    // passedOn: a folder's content, which nothing checks
+    void ChunkRead(bool passedOn);                    // passedOn: content without a SHA-256, which nothing checks
     void ReadingEnded(bool whole);                    // whole: nothing checks it either
     const Chunk* ChunkToCheck();
     void ChunkChecked();

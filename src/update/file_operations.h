@@ -3,21 +3,31 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "common/handles.h"
 
 // The last part of path: a file's own name.
 std::wstring FileNameOf(const std::wstring& path);
 
-// Reads up to size bytes of file at offset, whoever read it before; the count read, 0 at the file's end. Nothing
-// when the read fails, GetLastError() then telling why.
-std::optional<DWORD> ReadFileAt(HANDLE file, uint64_t offset, void* buffer, DWORD size);
+// What a read gave: the count of bytes read, 0 at the file's end; or, where it failed, the system's reason.
+struct FileRead {
+    DWORD bytes = 0;
+    DWORD error = ERROR_SUCCESS;
+};
+
+// Reads up to size bytes of file at offset, whoever read it before.
+FileRead ReadFileAt(HANDLE file, uint64_t offset, void* buffer, DWORD size);
 
 // 0 when the file cannot be seen.
 uint64_t FileSize(const std::wstring& path);
 // The size of the open file named name; throws EUpdateError naming it, with the system's reason, when it cannot be
 // had.
 uint64_t OpenFileSize(HANDLE file, const std::wstring& name);
+
+// The first size bytes of the open file named name, mapped for reading: the system reads them as they are used and
+// keeps only what memory allows. Throws EUpdateError naming it, with the system's reason, when they cannot be.
+UniqueFileView MapForReading(HANDLE file, uint64_t size, const std::wstring& name);
 
 bool IsBusy(DWORD error);
 

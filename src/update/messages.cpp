@@ -1,6 +1,6 @@
 #include "update/messages.h"
 
-#include "common/system_message.h"
+#include "common/system_text.h"
 
 namespace {
 
@@ -16,19 +16,18 @@ EUpdateError FileFailure(const std::wstring& name, DWORD error) {
 
 EUpdateFileMissing UpdateFileMissing(const std::wstring& name, DWORD error) {
     const std::wstring missing = L"'" + name + L"' が見つかりません";
-    if (error == ERROR_SUCCESS) return EUpdateFileMissing(missing);
+    if (error == ERROR_SUCCESS) return EUpdateFileMissing(missing, kExitUpdateFileMissing);
     return EUpdateFileMissing(WithReason(missing, error), error);
 }
 
 EUpdateDamaged UpdateDamaged(const std::wstring& name) {
-    return EUpdateDamaged(L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください",
-                          ERROR_FILE_CORRUPT);
+    return EUpdateDamaged(L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください", kExitDamaged);
 }
 
 EPatchBaseMissing PatchBaseMissing(const std::wstring& name) {
     return EPatchBaseMissing(L"このアップデートは別のバージョン用です\n'" + name +
                                  L"' が見つかりません\nフルアップデートをダウンロードしてください",
-                             ERROR_PATCH_TARGET_NOT_FOUND);
+                             kExitOtherVersion);
 }
 
 EPatchBaseMissing PatchBaseMissing(const std::wstring& name, uint64_t size, const Sha256Digest& sha256) {
@@ -36,7 +35,7 @@ EPatchBaseMissing PatchBaseMissing(const std::wstring& name, uint64_t size, cons
                                  L"' はどのバージョンとも一致しません（" + std::to_wstring(size) +
                                  L" バイト、SHA-256 " + HexOf<wchar_t>(sha256) +
                                  L"）\nフルアップデートをダウンロードしてください",
-                             ERROR_PATCH_TARGET_NOT_FOUND);
+                             kExitOtherVersion);
 }
 
 EUpdateError FileUnreadable(const std::wstring& name, DWORD error) {
@@ -49,18 +48,18 @@ EUpdateError HashUnavailable(DWORD error) {
 
 EUpdateError CurrentFolderUnreadable(DWORD error) { return EUpdateError(SystemErrorText(error), error); }
 
-EInstallationBusy InstallationBusy() { return EInstallationBusy(kBusy, ERROR_TIMEOUT); }
+EInstallationBusy InstallationBusy() { return EInstallationBusy(kBusy, kExitBusy); }
 
 EUpdateStopped UpdateStopped() { return EUpdateStopped(L"アップデートを中止しました", ERROR_CANCELLED); }
 
 ERollbackIncomplete RollbackIncomplete(const std::wstring& failure) {
     std::wstring message = L"アップデートに失敗し、元に戻せませんでした\n";
     if (!failure.empty()) message += failure + L"\n";
-    return ERollbackIncomplete(message + L"もう一度アップデートを実行すると元に戻ります", ERROR_INSTALL_SUSPEND);
+    return ERollbackIncomplete(message + L"もう一度アップデートを実行すると元に戻ります", kExitNotUndone);
 }
 
-ENotInstalled NotInstalled() { return ENotInstalled(L"インストール先が見つかりません"); }
+ENotInstalled NotInstalled() { return ENotInstalled(L"インストール先が見つかりません", kExitNotInstalled); }
 
-ERegistryException PathUnreadable() { return ERegistryException(L"'Path' の取得に失敗しました"); }
+ERegistryException PathUnreadable() { return ERegistryException(L"'Path' の取得に失敗しました", kExitPathUnusable); }
 
-ERegistryException PathOfWrongType() { return ERegistryException(L"'Path' のデータ型が不正です"); }
+ERegistryException PathOfWrongType() { return ERegistryException(L"'Path' のデータ型が不正です", kExitPathUnusable); }

@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <string>
 
-#include "update/sha256_digest.h"
+#include "format/sha256_digest.h"
 
 #include "update/update_errors.h"
 
 // Every message of the update core, as the error box and the log show it; there is no other language. Each
-// builds the error it belongs to, with the system's reason on a second line where a system call failed.
+// builds the error it belongs to, with the system's reason on a second line where a system call failed, and the
+// exit code a run ends with for it (common/app_error.h): that reason, or the code of its kind.
 
 // A file of the update could not be written, replaced, put back or removed: users read it as a failed copy.
 EUpdateError FileFailure(const std::wstring& name, DWORD error);
-// An update file is not in the folder the update is taken from; error is the reason when it is not simply absent.
+// An update file is not in the folder the update is taken from; error is the reason when it is not simply absent
+// (the update folder on a drive this elevated program does not see, say), which then says more than "missing".
 EUpdateFileMissing UpdateFileMissing(const std::wstring& name, DWORD error = ERROR_SUCCESS);
 // What the program carries is not what its table says, or the program was cut short.
 EUpdateDamaged UpdateDamaged(const std::wstring& name);

@@ -17,22 +17,6 @@ constexpr wchar_t kProgramName[] = L"update.exe";
 // STATUS_NOT_SAME_DEVICE: the views are of two files.
 constexpr NTSTATUS kNotSameFile = static_cast<NTSTATUS>(0xC00000D4L);
 
-struct FileViewTraits {
-    using Handle = void*;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle view) { UnmapViewOfFile(view); }
-};
-using UniqueFileView = UniqueHandle<FileViewTraits>;
-
-// A view of the file's first page, as any file can be mapped.
-UniqueFileView FirstPageOf(HANDLE file, const std::wstring& name) {
-    const UniqueKernelHandle mapping(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping) throw FileUnreadable(name, GetLastError());
-    UniqueFileView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 1));
-    if (!view) throw FileUnreadable(name, GetLastError());
-    return view;
-}
-
 }  // namespace
 
 UniqueFile OpenProgramFile(const std::wstring& path, const void* image) {
@@ -40,7 +24,7 @@ UniqueFile OpenProgramFile(const std::wstring& path, const void* image) {
     UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw FileUnreadable(name, GetLastError());
-    const UniqueFileView view = FirstPageOf(file.get(), name);
+    const UniqueFileView view = MapForReading(file.get(), 1, name);  // its first page, as any file can be mapped
     const NTSTATUS same = NtAreMappedFilesTheSame(const_cast<void*>(image), view.get());
     if (same == kNotSameFile) throw UpdateDamaged(name);
     if (!NT_SUCCESS(same)) throw FileUnreadable(name, RtlNtStatusToDosError(same));

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "update/sha256_digest.h"
+#include "format/sha256_digest.h"
 
 // SHA-256 as the system computes it (CNG, bcrypt.dll from the system folder), fed in parts. Throws EUpdateError
 // when the system cannot compute it.

@@ -19,7 +19,10 @@ struct SideFiles {
     std::wstring added;   // the installed file did not exist, so undoing the update removes it
 };
 
-SideFiles SideFilesOf(std::wstring_view name);
+inline SideFiles SideFilesOf(std::wstring_view name) {
+    const std::wstring target(name);
+    return {target, target + L".~new", target + L".~old", target + L".~add"};
+}
 
 // The run's lock: the file a run holds, alone, in the installation folder while it works there, removed when it
 // ends however it ends.

@@ -12,12 +12,15 @@
 #include "update/content_stream.h"
 #include "update/file_operations.h"
 #include "update/held_folder.h"
-#include "update/mapped_file.h"
 #include "update/messages.h"
-#include "update/patch_base.h"
 #include "update/side_files.h"
+#include "update/update_content.h"
 
 namespace {
+
+// The test seams of the runs of each thread: none but a test's.
+const ReplacementSeams kNoSeams;
+thread_local const ReplacementSeams* testSeams = &kNoSeams;
 
 // How far the copy of all the new files is.
 struct CopyProgress {
@@ -33,8 +36,7 @@ struct CopyProgress {
 
 struct Replacement {
     SideFiles names;
-    UpdateFile source;
-    UniqueFile base;  // the installed file a patch decodes against, open until its staged copy is written
+    UpdateContent content;  // its reader let go once the staged copy is written
     // Held with delete access from its creation until the run ends: nobody who does not share deletion can open
     // it, so the run can always rename it back.
     UniqueFile staged;
@@ -51,22 +53,6 @@ struct Replacement {
 };
 
 [[noreturn]] void FailCopy(const Replacement& file, DWORD error) { throw FileFailure(file.names.name, error); }
-
-uint64_t ContentSize(const UpdateFile& file) {
-    return file.carried ? file.carried->installedSize : FileSize(file.path);
-}
-
-// A folder's update file, opened for the copy.
-UniqueFile OpenOwnFile(const Replacement& file) {
-    UniqueFile source;
-    const DWORD error = RetryWhileBusy([&] {
-        source = UniqueFile(CreateFileW(file.source.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        return source ? ERROR_SUCCESS : GetLastError();
-    });
-    if (error != ERROR_SUCCESS) FailCopy(file, error);
-    return source;
-}
 
 // How much more of the last staged file is written before it is flushed again: a stretch the disk writes while
 // the file still streams, so that the flush before the replacing finds little left.
@@ -129,7 +115,8 @@ private:
 // Writes all of bytes at the staged file's end. A drive may write less than it was given and say so (Wine does
 // as its disk fills): it is given the rest, so that its own error, such as a full disk, is the one reported; one
 // that writes nothing and calls it done has failed the file.
-void WriteWhole(const Replacement& file, HANDLE staged, const char* bytes, DWORD size, const ReplacementSeams& seams) {
+void WriteWhole(const Replacement& file, HANDLE staged, const char* bytes, DWORD size) {
+    const ReplacementSeams& seams = TestSeams();
     while (size > 0) {
         DWORD written = 0;
         const DWORD asked = seams.writeAtMost ? std::min(size, seams.writeAtMost(size)) : size;
@@ -140,51 +127,56 @@ void WriteWhole(const Replacement& file, HANDLE staged, const char* bytes, DWORD
     }
 }
 
-// Writes the source's content under the staging name in folder, as a file that did not exist before; keeps the
-// last-write time of a file of its own where it can, as CopyFile does. Content the program carries is read
-// through program, the program's own file, checked as it is read and must be exactly what its table says.
-// flushes flushes the staged file (as it grows, when it is the last).
-void Stage(Replacement& file, const HeldFolder& folder, HANDLE program, CopyProgress& progress, WorkerThread& reader,
-           WorkerThread& checker, FlushBehind& flushes, bool last, const ReplacementSeams& seams) {
-    const UniqueFile ownFile = file.source.carried ? UniqueFile() : OpenOwnFile(file);
-    const HANDLE source = file.source.carried ? program : ownFile.get();
-    DWORD error = ERROR_SUCCESS;
-    file.staged =
-        folder.Open(file.names.staged, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
-    // As CreateFile says it of a name that is taken.
-    if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
-    if (error != ERROR_SUCCESS) FailCopy(file, error);
-    file.stagedCreated = true;
-    const HANDLE staged = file.staged.get();
-    if (last) flushes.Growing(file.names.name, staged);
+// Writes every file's content under its staging name in the folder, each as a file that did not exist before:
+// content the program carries checked as it is read, which must be exactly what its table says.
+class Staging {
+public:
+    Staging(const HeldFolder& folder, CopyProgress& progress) : folder_(folder), progress_(progress) {}
 
-    {
-        std::optional<MappedFile> base;
-        if (file.base) base.emplace(file.base.get(), file.source.carried->base.size, file.names.name);
-        ContentStream content(source, file.source, base ? base->Bytes() : std::span<const char>(),
-                              progress.steps.stopSwitch, reader, checker);
-        uint64_t size = 0;
-        while (const Chunk* chunk = content.Next()) {
-            WriteWhole(file, staged, chunk->bytes.get(), chunk->size, seams);
-            size += chunk->size;
-            flushes.Wrote(size);
-            progress.Add(chunk->size);
-            ThrowIfStopped(progress.steps);
+    // Stages one file; last says that nothing follows it (its flushes then begin as it grows).
+    void Stage(Replacement& file, bool last) {
+        DWORD error = ERROR_SUCCESS;
+        file.staged =
+            folder_.Open(file.names.staged, GENERIC_WRITE | DELETE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
+        // As CreateFile says it of a name that is taken.
+        if (error == ERROR_ALREADY_EXISTS) error = ERROR_FILE_EXISTS;
+        if (error != ERROR_SUCCESS) FailCopy(file, error);
+        file.stagedCreated = true;
+        const HANDLE staged = file.staged.get();
+        if (last) flushes_.Growing(file.names.name, staged);
+        {
+            ContentStream content(file.content, progress_.steps.stopSwitch, reader_, checker_);
+            uint64_t size = 0;
+            while (const Chunk* chunk = content.Next()) {
+                WriteWhole(file, staged, chunk->bytes.get(), chunk->size);
+                size += chunk->size;
+                flushes_.Wrote(size);
+                progress_.Add(chunk->size);
+                ThrowIfStopped(progress_.steps);
+            }
         }
+        // A patch's base is replaced next: nothing of this run may hold it open.
+        file.content.reader = nullptr;
+        // Some drives and shares refuse times, and CopyFile does not fail a copy for that either.
+        if (file.content.lastWrite) SetFileTime(staged, nullptr, nullptr, &*file.content.lastWrite);
+        flushes_.Flush(file.names.name, staged);
     }
-    file.base = {};  // the installed file is replaced next: nothing of this run may hold it open
-    // The time is kept where the drive allows it; some drives and shares refuse times, and CopyFile does not
-    // fail a copy for that either: the content is what matters.
-    FILETIME lastWrite{};
-    if (ownFile && GetFileTime(ownFile.get(), nullptr, nullptr, &lastWrite)) {
-        SetFileTime(staged, nullptr, nullptr, &lastWrite);
-    }
-    flushes.Flush(file.names.name, staged);
-}
+
+    // Waits until every staged file is on the disk; throws the EUpdateError of a flush that failed.
+    void Finish() { flushes_.Finish(); }
+
+private:
+    const HeldFolder& folder_;
+    CopyProgress& progress_;
+    WorkerThread reader_;
+    WorkerThread checker_;
+    FlushBehind flushes_;  // last: its flush ends first
+};
 
 // Holds the installed file, if there is one, with delete access and nothing else, before anything changes: a file
 // in use fails the run while all is as it was, and from now on nobody who does not share deletion can open it.
-void HoldInstalled(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+void HoldInstalled(Replacement& file, const HeldFolder& folder) {
+    const ReplacementSeams& seams = TestSeams();
     const DWORD error = RetryWhileBusy([&] {
         DWORD opened = ERROR_SUCCESS;
         file.installed =
@@ -200,8 +192,8 @@ void HoldInstalled(Replacement& file, const HeldFolder& folder, const Replacemen
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) FailCopy(file, ERROR_ACCESS_DENIED);
 }
 
-DWORD RenameHeld(const HeldFolder& folder, HANDLE file, const std::wstring& from, const std::wstring& to,
-                 const ReplacementSeams& seams) {
+DWORD RenameHeld(const HeldFolder& folder, HANDLE file, const std::wstring& from, const std::wstring& to) {
+    const ReplacementSeams& seams = TestSeams();
     if (seams.renameRefused && seams.renameRefused(from, to)) return ERROR_ACCESS_DENIED;
     return RetryWhileBusy([&] { return folder.Rename(file, to, true); });
 }
@@ -211,7 +203,8 @@ DWORD RenameHeld(const HeldFolder& folder, HANDLE file, const std::wstring& from
 // refuses the hard link, whatever its reason (FAT32 and exFAT, pooled drives, cloud placeholders), the
 // installed file itself is renamed to the backup name; the target is then missing until the next rename, and
 // a run stopped in between is undone by the next run's repair.
-void KeepOldContent(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+void KeepOldContent(Replacement& file, const HeldFolder& folder) {
+    const ReplacementSeams& seams = TestSeams();
     const HANDLE installed = file.installed.get();
     if (!seams.hardLinksUnsupported) {
         const DWORD error = folder.Link(installed, file.names.backup);
@@ -252,7 +245,8 @@ HANDLE OldContent(Replacement& file, const HeldFolder& folder) {
 // stays held through the rename where the system can (its POSIX rename); where that is refused, whatever the
 // reason, it is let go for a plain rename, which no open handle may meet, and held again by its backup name; the
 // plain rename's answer is the run's.
-void PutInPlace(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+void PutInPlace(Replacement& file, const HeldFolder& folder) {
+    const ReplacementSeams& seams = TestSeams();
     const HANDLE staged = file.staged.get();
     DWORD error = ERROR_SUCCESS;
     if (seams.renameRefused && seams.renameRefused(file.names.staged, file.names.name)) {
@@ -272,22 +266,21 @@ void PutInPlace(Replacement& file, const HeldFolder& folder, const ReplacementSe
     file.stagedCreated = false;
 }
 
-void Commit(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+void Commit(Replacement& file, const HeldFolder& folder) {
     if (file.installed) {
-        KeepOldContent(file, folder, seams);
+        KeepOldContent(file, folder);
     } else {
         MarkAdded(file, folder);
     }
-    PutInPlace(file, folder, seams);
+    PutInPlace(file, folder);
 }
 
 // Gives one file what it held before the run: the new content back under the staged name, then the old content
 // back under its own. Returns false when a rename is refused; the files then stay for the next run's repair.
-bool PutBack(Replacement& file, const HeldFolder& folder, const ReplacementSeams& seams) {
+bool PutBack(Replacement& file, const HeldFolder& folder) {
     const bool wasReplaced = file.replaced;
     if (wasReplaced) {
-        if (RenameHeld(folder, file.staged.get(), file.names.name, file.names.staged, seams) != ERROR_SUCCESS)
-            return false;
+        if (RenameHeld(folder, file.staged.get(), file.names.name, file.names.staged) != ERROR_SUCCESS) return false;
         file.replaced = false;
         file.stagedCreated = true;
     }
@@ -295,7 +288,7 @@ bool PutBack(Replacement& file, const HeldFolder& folder, const ReplacementSeams
     const bool oldAside = file.movedAside || (file.linked && wasReplaced);
     if (!oldAside) return true;
     const HANDLE old = OldContent(file, folder);
-    if (!old || RenameHeld(folder, old, file.names.backup, file.names.name, seams) != ERROR_SUCCESS) return false;
+    if (!old || RenameHeld(folder, old, file.names.backup, file.names.name) != ERROR_SUCCESS) return false;
     file.movedAside = file.backupCreated = false;
     return true;
 }
@@ -347,60 +340,47 @@ std::wstring MessageOf(std::exception_ptr failure) {
 
 }  // namespace
 
-void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const UpdateSteps& steps,
-                  const ReplacementSeams& seams) {
+const ReplacementSeams& TestSeams() { return *testSeams; }
+
+SeamsForTest::SeamsForTest(const ReplacementSeams& seams) { testSeams = &seams; }
+
+SeamsForTest::~SeamsForTest() { testSeams = &kNoSeams; }
+
+void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const UpdateSteps& steps) {
+    const ReplacementSeams& seams = TestSeams();
     std::vector<Replacement> files;
-    std::vector<std::wstring> upToDate;
-    for (const UpdateFile& file : source.files) {
-        Replacement replacement;
-        replacement.names = SideFilesOf(file.name);
-        replacement.source = file;
-        if (!file.patches.empty()) {
-            std::optional<ChosenPatch> chosen = ChoosePatch(file, folder);
-            if (!chosen) {
-                upToDate.push_back(file.name);
-                continue;
-            }
-            replacement.source.carried = chosen->patch;
-            replacement.base = std::move(chosen->base);
-        }
-        files.push_back(std::move(replacement));
-        ThrowIfStopped(steps);  // reading an installed file whole takes a while
-    }
-    if (steps.alreadyInstalled) {
-        for (const std::wstring& name : upToDate) steps.alreadyInstalled(name);
+    for (UpdateContent& content : ContentsToInstall(source, folder, steps)) {
+        Replacement& file = files.emplace_back();
+        file.names = SideFilesOf(content.name);
+        file.content = std::move(content);
     }
     if (files.empty()) return;
     OwnFiles ownFiles(files, folder);
 
     CopyProgress progress{steps};
-    for (const Replacement& file : files) progress.total += ContentSize(file.source);
+    for (const Replacement& file : files) progress.total += file.content.size;
     {
-        WorkerThread reader;
-        WorkerThread checker;
-        FlushBehind flushes;
-        for (Replacement& file : files)
-            Stage(file, folder, source.program.get(), progress, reader, checker, flushes, &file == &files.back(),
-                  seams);
-        flushes.Finish();
+        Staging staging(folder, progress);
+        for (Replacement& file : files) staging.Stage(file, &file == &files.back());
+        staging.Finish();
     }
     if (steps.stopSwitch && !steps.stopSwitch->BeginReplacing()) ThrowIfStopped(steps);
-    for (Replacement& file : files) HoldInstalled(file, folder, seams);
+    for (Replacement& file : files) HoldInstalled(file, folder);
     size_t committed = 0;
     try {
         for (; committed < files.size(); ++committed) {
             if (committed > 0 && seams.betweenReplacements) seams.betweenReplacements();
-            Commit(files[committed], folder, seams);
+            Commit(files[committed], folder);
         }
     } catch (...) {
         // However the commit ends early, every target gets its old content back before the run's own files go:
         // the one it was replacing, then those replaced before it.
-        bool complete = committed == files.size() || PutBack(files[committed], folder, seams);
-        for (size_t i = committed; i-- > 0;) complete = PutBack(files[i], folder, seams) && complete;
+        bool complete = committed == files.size() || PutBack(files[committed], folder);
+        for (size_t i = committed; i-- > 0;) complete = PutBack(files[i], folder) && complete;
         if (complete) throw;
         ownFiles.KeepForRepair();
         throw RollbackIncomplete(MessageOf(std::current_exception()));
     }
     if (!steps.fileReplaced) return;
-    for (const Replacement& file : files) steps.fileReplaced(file.names.name, ContentSize(file.source));
+    for (const Replacement& file : files) steps.fileReplaced(file.names.name, file.content.size);
 }

@@ -11,7 +11,8 @@
 #include "update/update_source.h"
 #include "update/update_steps.h"
 
-// Moments and system answers that a test cannot bring about from outside.
+// Moments and system answers that a test cannot bring about from outside: none in the program, whose runs meet
+// them through TestSeams only.
 struct ReplacementSeams {
     std::function<void()> afterRepair;  // once the installation is repaired, before the update files are checked
     std::function<void()> betweenReplacements;  // after an installed file is replaced, before the next one
@@ -38,5 +39,16 @@ struct ReplacementSeams {
 // run's repair); content the program carries that is not what its table says fails it with EUpdateDamaged
 // before any target changes. Tells steps how far the copy is; while it copies, steps' switch stops it
 // (EUpdateStopped).
-void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const UpdateSteps& steps = {},
-                  const ReplacementSeams& seams = {});
+void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const UpdateSteps& steps = {});
+
+// The seams the runs of this thread meet: empty, unless a test holds a SeamsForTest on it.
+const ReplacementSeams& TestSeams();
+
+// Makes seams those of the runs of the thread that holds it, while it lives.
+class SeamsForTest {
+public:
+    explicit SeamsForTest(const ReplacementSeams& seams);
+    ~SeamsForTest();
+    SeamsForTest(const SeamsForTest&) = delete;
+    SeamsForTest& operator=(const SeamsForTest&) = delete;
+};

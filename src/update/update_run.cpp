@@ -40,18 +40,17 @@ std::vector<std::wstring_view> NamesOf(const UpdateSource& source) {
 
 }  // namespace
 
-void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder, const UpdateSteps& steps,
-                   const ReplacementSeams& seams) {
+void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder, const UpdateSteps& steps) {
     const HeldFolder folder(installFolder);
     if (folder.Error() != ERROR_SUCCESS) throw FileFailure(source.files.front().name, folder.Error());
     const InstallationLock lock(folder, source.files.front().name, kLockWaitMs, steps);
     const Repair repair = RepairInterruptedRun(folder, NamesOf(source));
     if (repair != Repair::kNothingLeft && steps.interruptedRunRepaired)
         steps.interruptedRunRepaired(repair == Repair::kUndone);
-    if (seams.afterRepair) seams.afterRepair();
+    if (TestSeams().afterRepair) TestSeams().afterRepair();
 
     for (const UpdateFile& file : source.files) CheckSourceFile(file);
-    ReplaceAsOne(source, folder, steps, seams);
+    ReplaceAsOne(source, folder, steps);
 }
 
 UpdateSource SourceOfUpdate(const std::wstring& namedFolder) {

@@ -10,8 +10,7 @@
 // folder once and works through it alone (held_folder.h). Holds the installation's lock throughout, waiting up
 // to a minute for another run, and first repairs what an interrupted run left, whatever becomes of this one. Throws
 // EUpdateError when a file is missing or damaged, a copy fails or another run keeps the installation busy.
-void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder, const UpdateSteps& steps = {},
-                   const ReplacementSeams& seams = {});
+void InstallUpdate(const UpdateSource& source, const std::wstring& installFolder, const UpdateSteps& steps = {});
 
 // Where the update files come from: namedFolder when one is given (a relative one taken from the current
 // directory), else the program's own file when it carries them, else the current directory. Throws

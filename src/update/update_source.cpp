@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "update/kit_format.h"
+#include "format/kit_format.h"
 
 std::wstring UpdateFileName(size_t index) {
     const char* const name = kKitFileNames[index];
@@ -10,15 +10,14 @@ std::wstring UpdateFileName(size_t index) {
 }
 
 const CarriedContent* InstalledContentOf(const UpdateFile& file) {
-    if (file.carried) return &*file.carried;
-    return file.patches.empty() ? nullptr : &file.patches.front();
+    return file.carried.empty() ? nullptr : &file.carried.front();
 }
 
 UpdateSource FolderSource(const std::wstring& folder) {
     UpdateSource source{folder, {}, {}};
     for (size_t i = 0; i < std::size(kKitFileNames); ++i) {
         const std::wstring name = UpdateFileName(i);
-        source.files.push_back({name, folder + name, std::nullopt, {}});
+        source.files.push_back({name, folder + name, {}});
     }
     return source;
 }

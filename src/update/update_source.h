@@ -1,23 +1,23 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/handles.h"
-#include "update/kit_format.h"
+#include "format/kit_format.h"
 
-// Where one update file's content is read from: a file of its own, whole, or a stretch of the program's file.
+// Where one update file comes from: a file of its own in a folder, or what the program carries of it (one content
+// whole, or one patch per earlier version, all installing the same bytes). The run makes it the content it stages
+// (update/update_content.h).
 struct UpdateFile {
-    std::wstring name;  // "SCR.ifx", as it is installed
-    std::wstring path;  // the file of its own that holds the content; empty for what the program carries
-    std::optional<CarriedContent> carried;  // what the program carries whole, or the patch chosen to install
-    std::vector<CarriedContent> patches;    // what it carries as patches, one per base, before one is chosen
+    std::wstring name;                    // "SCR.ifx", as it is installed
+    std::wstring path;                    // the folder's file; empty for what the program carries
+    std::vector<CarriedContent> carried;  // what the program carries of it; empty for a folder's file
 };
 
-// What the installed file must hold once the update is installed, where the program carries it (whole or as
-// patches, which all install the same bytes); nothing for a folder's file.
+// What the installed file must hold once the update is installed, where the program carries it; nothing for a
+// folder's file.
 const CarriedContent* InstalledContentOf(const UpdateFile& file);
 
 // Where an update comes from: a folder that holds its files, or the program's own file that carries them.

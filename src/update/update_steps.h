@@ -1,10 +1,32 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "update/stop_switch.h"
+#include "update/messages.h"
+
+// How whoever started an update run stops it: up to the moment it begins replacing the installed files, and
+// not after, so that a run is either stopped with the installation untouched or finished.
+class StopSwitch {
+public:
+    // Asks the run to stop; false when it has begun replacing and will finish instead.
+    bool RequestStop() {
+        int expected = kRunning;
+        return state_.compare_exchange_strong(expected, kStopping) || expected == kStopping;
+    }
+    bool StopRequested() const { return state_ == kStopping; }
+    // For the run: passes the point after which it cannot stop; false when it was asked to stop first.
+    bool BeginReplacing() {
+        int expected = kRunning;
+        return state_.compare_exchange_strong(expected, kReplacing);
+    }
+
+private:
+    enum State { kRunning, kStopping, kReplacing };
+    std::atomic<int> state_{kRunning};
+};
 
 // What an update run tells of its steps as it goes (for a log, for a window), and how it may be stopped;
 // each may be left empty.
@@ -21,4 +43,6 @@ struct UpdateSteps {
 };
 
 // Throws EUpdateStopped when the run was asked to stop.
-void ThrowIfStopped(const UpdateSteps& steps);
+inline void ThrowIfStopped(const UpdateSteps& steps) {
+    if (steps.stopSwitch && steps.stopSwitch->StopRequested()) throw UpdateStopped();
+}

@@ -195,9 +195,7 @@ void TForm1::UpdateEnded() {
             Close();
             return;
         }
-        const Failure failure = FailureOf(std::current_exception());
-        log_.Failed(failure);
-        application_.ShowException(failure.message);
+        application_.ReportFailure(std::current_exception());
         return;
     }
     log_.Succeeded();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "window/Unit1.h"
-#include "window/error_box.h"
+#include "window/message_boxes.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ BOOL CALLBACK CollectEnabledWindow(HWND window, LPARAM found) {
 
 }  // namespace
 
-TApplication::TApplication(HINSTANCE instance) : instance_(instance) {
+TApplication::TApplication(HINSTANCE instance, const UpdateLog& log) : instance_(instance), log_(log) {
     RegisterOwnedWindowClass<TApplication>(instance, kWindowClass, LoadIconW(instance, L"MAINICON"), nullptr);
 
     // Of no size, in the middle of the screen: only its taskbar button is ever seen.
@@ -35,6 +35,12 @@ TApplication::~TApplication() {
 void TApplication::SetTitle(const std::wstring& title) {
     title_ = title;
     SetWindowTextW(window_, title_.c_str());
+}
+
+void TApplication::ReportFailure(std::exception_ptr error) {
+    const Failure failure = FailureOf(error);
+    log_.Failed(failure);
+    ShowException(failure.message);
 }
 
 void TApplication::ShowException(const std::wstring& message) {

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "program/exit_code.h"
+#include "program/update_log.h"
 #include "window/owned_window.h"
 
 class TForm1;
@@ -14,7 +14,8 @@ class TForm1;
 // carries the taskbar button, the message loop, and the error box for errors that leave a handler.
 class TApplication {
 public:
-    explicit TApplication(HINSTANCE instance);
+    // log: where a failure is written as it is shown.
+    TApplication(HINSTANCE instance, const UpdateLog& log);
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -24,16 +25,19 @@ public:
     HWND Handle() const { return window_; }
     HINSTANCE Instance() const { return instance_; }
 
-    // Runs an event handler; whatever leaves it is shown in the error box, as a run that fails reports it
-    // (FailureOf), and the program goes on.
+    // Runs an event handler; whatever leaves it is reported (ReportFailure), and the program goes on.
     template <typename Handler>
     void Guard(Handler&& handler) {
         try {
             handler();
         } catch (...) {
-            ShowException(FailureOf(std::current_exception()).message);
+            ReportFailure(std::current_exception());
         }
     }
+
+    // The one way the window reports a failure: as a run that fails reports it (FailureOf), in the log and in the
+    // error box.
+    void ReportFailure(std::exception_ptr error);
 
     // The error box: the program's windows are disabled while it is up, then the active one is active again.
     void ShowException(const std::wstring& message);
@@ -49,4 +53,5 @@ private:
     HWND window_ = nullptr;
     std::wstring title_;
     TForm1* mainForm_ = nullptr;
+    const UpdateLog& log_;
 };

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "common/worker_thread.h"
 #include "program/update_log.h"
-#include "update/stop_switch.h"
-#include "update/worker_thread.h"
+#include "update/update_steps.h"
 
 // What a background update posts to its window.
 inline constexpr UINT kUpdateProgressMessage = WM_APP + 1;  // wParam: the part copied, of kUpdateProgressRange

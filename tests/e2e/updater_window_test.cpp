@@ -5,7 +5,7 @@
 
 #include "desktop_input.h"
 #include "updater_fixture.h"
-#include "window/error_box.h"
+#include "window/message_boxes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "update/frame_decoding.h"
+#include "format/frame_decoding.h"
 
 // For the frame header, which a window limit must be checked in.
 #define ZSTD_STATIC_LINKING_ONLY
@@ -8,6 +8,9 @@
 #include <algorithm>
 
 namespace {
+
+// How much of the stored bytes is read at a time: the frame never needs to fit in memory.
+constexpr size_t kInputBytes = 256 * 1024;
 
 constexpr uint64_t kWholeWindowMost = uint64_t{1} << kZstandardWindowLogMax;
 
@@ -38,9 +41,11 @@ bool IsFrameWithin(const char* bytes, size_t size, uint64_t installedSize, uint6
 
 }  // namespace
 
-FrameDecoding::FrameDecoding(const CarriedContent& content, std::span<const char> base)
+FrameDecoding::FrameDecoding(const CarriedContent& content, std::span<const char> base, ReadStored readStored)
     : context_(ZSTD_createDCtx()),
       windowMost_(WindowMost(content)),
+      readStored_(std::move(readStored)),
+      input_(std::make_unique_for_overwrite<char[]>(kInputBytes)),
       storedLeft_(content.storedSize),
       sizeLeft_(content.installedSize) {
     if (!context_) return;
@@ -51,12 +56,12 @@ FrameDecoding::FrameDecoding(const CarriedContent& content, std::span<const char
 
 FrameDecoding::~FrameDecoding() { ZSTD_freeDCtx(context_); }
 
-FrameDecoding::Outcome FrameDecoding::Take(const char* bytes, size_t size) {
-    if (!context_) return Outcome::kOutOfMemory;
-    if (size == 0 || size > storedLeft_) return Outcome::kDamaged;
-    if (!started_ && !IsFrameWithin(bytes, size, sizeLeft_, windowMost_)) return Outcome::kDamaged;
+// Reads the next stretch of the stored bytes for the decoder; the first must begin with a frame header the rule allows.
+FrameDecoding::Outcome FrameDecoding::Take() {
+    const size_t size = readStored_(input_.get(), static_cast<size_t>(std::min<uint64_t>(kInputBytes, storedLeft_)));
+    if (size == 0) return Outcome::kDamaged;
+    if (!started_ && !IsFrameWithin(input_.get(), size, sizeLeft_, windowMost_)) return Outcome::kDamaged;
     started_ = true;
-    input_ = bytes;
     given_ = size;
     position_ = 0;
     storedLeft_ -= size;
@@ -66,10 +71,13 @@ FrameDecoding::Outcome FrameDecoding::Take(const char* bytes, size_t size) {
 FrameDecoding::Outcome FrameDecoding::Decode(char* out, size_t room, size_t& produced) {
     produced = 0;
     if (!context_) return Outcome::kOutOfMemory;
+    if (WantsInput()) {
+        if (const Outcome taken = Take(); taken != Outcome::kGoOn) return taken;
+    }
     if (!started_) return Outcome::kDamaged;  // no stored bytes at all
     // One byte past the table's size, so that a frame that goes on past it is caught.
     ZSTD_outBuffer output{out, sizeLeft_ < room ? static_cast<size_t>(sizeLeft_) + 1 : room, 0};
-    ZSTD_inBuffer input{input_, given_, position_};
+    ZSTD_inBuffer input{input_.get(), given_, position_};
     const size_t result = ZSTD_decompressStream(context_, &output, &input);
     const size_t consumed = input.pos - position_;
     position_ = input.pos;

@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "update/slim_lock.h"
+#include "common/slim_lock.h"
 
 // A thread that runs one job at a time, for as long as it lives: a run starts its threads once, not for each
 // file, since a new thread costs more than a job (under Wine, about a megabyte of memory each). A job's failure

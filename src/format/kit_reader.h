@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "update/kit_format.h"
+#include "format/kit_format.h"
 
 // The kit a program's file carries, read and checked by the rules the program installs by, for the program over
 // its one handle and for the kit maker over a file's bytes alike: free of Windows, like the format itself.
@@ -54,5 +54,5 @@ using KitReading = std::variant<PlainProgram, std::vector<CarriedFile>, KitDamag
 // the image that is not a kit whole and of the one version there is, or a table that names other files, a file
 // twice whole or whole and as patches, a base twice or empty, patches of one file that install different bytes, or
 // numbers that its content cannot have. What the contents hold is checked as they are decoded
-// (update/frame_decoding.h).
+// (format/frame_decoding.h).
 KitReading ReadKit(const KitFileBytes& file);

@@ -1,4 +1,4 @@
-#include "update/kit_reader.h"
+#include "format/kit_reader.h"
 
 #include <algorithm>
 #include <cstring>

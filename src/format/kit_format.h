@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "update/sha256_digest.h"
+#include "format/sha256_digest.h"
 
 // The update files a program carries: appended after its image (before an Authenticode signature, which then
 // covers them), as a header, a table of the files and their contents:

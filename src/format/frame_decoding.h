@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 
-#include "update/kit_format.h"
+#include "format/kit_format.h"
 
 struct ZSTD_DCtx_s;
 
@@ -17,29 +19,31 @@ struct ZSTD_DCtx_s;
 class FrameDecoding {
 public:
     enum class Outcome { kGoOn, kDone, kDamaged, kOutOfMemory };
+    // Reads up to size of the stored bytes that follow those read before into buffer and answers how many: fewer only
+    // where the file ends. A read that fails throws the caller's own error, which the decoding lets through.
+    using ReadStored = std::function<size_t(char* buffer, size_t size)>;
 
     // base: for a patch, the bytes of its base, which its caller proved are of the base's size and SHA-256 and keeps
     // as they are until the decoding ends.
-    explicit FrameDecoding(const CarriedContent& content, std::span<const char> base = {});
+    FrameDecoding(const CarriedContent& content, std::span<const char> base, ReadStored readStored);
     ~FrameDecoding();
     FrameDecoding(const FrameDecoding&) = delete;
     FrameDecoding& operator=(const FrameDecoding&) = delete;
 
-    // Whether the decoder has taken all it was given and more of the stored bytes are left: then Take comes next.
-    bool WantsInput() const { return position_ == given_ && storedLeft_ > 0; }
-    // How many of the stored bytes are still to be given.
-    uint64_t StoredLeft() const { return storedLeft_; }
-    // Gives the next size stored bytes, at most StoredLeft(), which the caller keeps as they are until WantsInput()
-    // again; none (a file that ends first) is damage.
-    Outcome Take(const char* bytes, size_t size);
-    // Decodes into out, which has room (more than none) for bytes; produced is how many it wrote. kDone once the
-    // frame ended with every stored byte taken and exactly the installed size decoded.
+    // One step: reads more of the stored bytes where the decoder has taken all it had, then decodes into out, which
+    // has room (more than none) for bytes; produced is how many it wrote. kDone once the frame ended with every
+    // stored byte read and exactly the installed size decoded; a file that ends first is damage.
     Outcome Decode(char* out, size_t room, size_t& produced);
 
 private:
+    // Whether the decoder has taken all it was given and more of the stored bytes are left.
+    bool WantsInput() const { return position_ == given_ && storedLeft_ > 0; }
+    Outcome Take();
+
     ZSTD_DCtx_s* context_;
     uint64_t windowMost_;
-    const char* input_ = nullptr;
+    ReadStored readStored_;
+    std::unique_ptr<char[]> input_;
     size_t given_ = 0;
     size_t position_ = 0;
     bool started_ = false;

@@ -1,8 +1,8 @@
-#include "common/closing_period.h"
-
-#include <windows.h>
+#include "common/system_text.h"
 
 #include <string_view>
+
+#include "common/handles.h"
 
 namespace {
 
@@ -18,6 +18,19 @@ std::string_view::value_type FirstCp932Byte(std::wstring_view character) {
 }
 
 }  // namespace
+
+std::wstring SystemErrorText(DWORD code) {
+    wchar_t* raw = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
+    const UniqueHLocal<wchar_t> owned(raw);
+    if (length == 0) return L"エラー " + std::to_wstring(code);
+
+    std::wstring text(raw, length);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+    return text;
+}
 
 std::wstring WithClosingPeriod(const std::wstring& message) {
     if (message.empty()) return message;
