@@ -16,12 +16,6 @@ FileRead ReadFileAt(HANDLE file, uint64_t offset, void* buffer, DWORD size) {
     return {0, error};
 }
 
-uint64_t FileSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 bool IsBusy(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
 uint64_t OpenFileSize(HANDLE file, const std::wstring& name) {

@@ -19,8 +19,6 @@ struct FileRead {
 // Reads up to size bytes of file at offset, whoever read it before.
 FileRead ReadFileAt(HANDLE file, uint64_t offset, void* buffer, DWORD size);
 
-// 0 when the file cannot be seen.
-uint64_t FileSize(const std::wstring& path);
 // The size of the open file named name; throws EUpdateError naming it, with the system's reason, when it cannot be
 // had.
 uint64_t OpenFileSize(HANDLE file, const std::wstring& name);

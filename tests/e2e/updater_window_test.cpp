@@ -214,10 +214,15 @@ HWND ExpectErrorBox(const RunningUpdater& updater, const std::wstring& message) 
     return box;
 }
 
+// Shown, and logged as every failure is, at start as well as on Update.
 TEST_F(UpdaterWindow, PathOfWrongTypeIsShownAtStartAndOnUpdate) {
     ProductKey::SetPath(REG_DWORD, {1, 0, 0, 0});
     const std::wstring message = L"'Path' のデータ型が不正です.";
-    const RunningUpdater updater(Options());
+    const ScratchFolder logFolder;
+    const std::wstring log = logFolder.Path() + L"\\update.log";
+    LaunchOptions options = Options();
+    options.arguments = L"\"/log=" + log + L"\"";
+    const RunningUpdater updater(options);
 
     const HWND atStart = ExpectErrorBox(updater, message);
     ASSERT_TRUE(atStart);
@@ -240,6 +245,11 @@ TEST_F(UpdaterWindow, PathOfWrongTypeIsShownAtStartAndOnUpdate) {
     PressKeys("Return");
     EXPECT_EQ(updater.WaitForExit(), 0u);
     EXPECT_EQ(Installed(), kOldInstallation);
+    const std::string failed = " 失敗: 終了コード 1610: 'Path' のデータ型が不正です.\r\n";
+    const std::string logText = ReadWholeFile(log);
+    size_t failures = 0;
+    for (size_t at = logText.find(failed); at != std::string::npos; at = logText.find(failed, at + 1)) ++failures;
+    EXPECT_EQ(failures, 2u) << "the failure at start and on Update, each in the log:\n" << logText;
 }
 
 struct UpdateErrorCase {
