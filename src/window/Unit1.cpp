@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "common/system_function.h"
 #include "update/install_path.h"
 #include "update/messages.h"
 #include "window/application.h"
@@ -229,7 +230,7 @@ void TForm1::ShowUpdating() {
     SendMessageW(Button1, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
     EnableWindow(Button1, FALSE);
     // The progress bar's class comes with the common controls, which only the system folder may provide.
-    static const HMODULE commonControls = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    static const HMODULE commonControls = SystemLibrary(L"comctl32.dll");
     if (commonControls) {
         const RECT& r = layout_.progressBar;
         progressBar_ =
