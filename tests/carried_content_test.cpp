@@ -282,6 +282,41 @@ TEST_F(CarriedContent, ASmallFrameThatSaysItsSizeIsHeldToTheWindowLimit) {
     }
 }
 
+// A read of the program's own file that fails after its open is a failure with the system's code, never its end
+// (which would make the kit cut short, 1392): in its table, and in a content, each through a handle that may not
+// read.
+TEST_F(CarriedContent, AFailedReadOfTheProgramIsItsCodeNeverTheFileEnding) {
+    const auto unreadable = [&] {
+        UniqueFile handle(CreateFileW(kit_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+        EXPECT_TRUE(handle) << GetLastError();
+        return handle;
+    };
+    for (const uint32_t scrMethod : {kKitZstandard, kKitStored}) {
+        SCOPED_TRACE(scrMethod == kKitStored ? "SCR.ifx as it is" : "SCR.ifx a Zstandard frame");
+        TestKit kit = KitCarrying(kScr, kMsg);
+        if (scrMethod == kKitStored) {
+            kit.entries[0].method = kKitStored;
+            kit.contents[0] = kScr;
+        }
+        kit.WriteTo(kit_);
+
+        const auto tableError = ErrorOf([&] { CarriedSource(unreadable(), kit_); });
+        ASSERT_TRUE(tableError) << "a table that could not be read was taken for none";
+        EXPECT_EQ(tableError->Message(), L"'update-kit.exe' を読み取れません\n" + SystemReason(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(tableError->ExitCode(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+        std::optional<UpdateSource> source = CarriedSourceOf(kit_);
+        ASSERT_TRUE(source);
+        source->program = unreadable();
+        const auto contentError = ErrorOf([&] { InstallUpdate(*source, installation_.folders().install + L"\\"); });
+        ASSERT_TRUE(contentError) << "content that could not be read was installed";
+        EXPECT_EQ(contentError->Message(), CopyFailure(L"SCR.ifx", ERROR_ACCESS_DENIED));
+        EXPECT_EQ(contentError->ExitCode(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(FolderContents(installation_.folders().install), kOldInstallation);
+    }
+}
+
 // The reading side fails at once, while the hashing side and the writer wait on it: however the threads meet,
 // the writer never hears that the content is whole. Every tenth run holds the failing thread a moment before its
 // failure ends the stream, while the others go on.

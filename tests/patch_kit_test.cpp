@@ -115,8 +115,7 @@ protected:
     }
 
     // The run's error, or nothing when it succeeded; upToDate gets the files it left as they were.
-    std::optional<AppError> InstallFromKit(std::vector<std::wstring>* upToDate = nullptr) const {
-        UpdateSteps steps;
+    std::optional<AppError> InstallFromKit(std::vector<std::wstring>* upToDate = nullptr, UpdateSteps steps = {}) const {
         if (upToDate) steps.alreadyInstalled = [upToDate](const std::wstring& name) { upToDate->push_back(name); };
         return ErrorOf([&] {
             const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
@@ -143,6 +142,27 @@ TEST_F(PatchKit, InstallsOverEitherEarlierVersion) {
         ASSERT_FALSE(error) << testing::PrintToString(error->Message());
         EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
     }
+}
+
+// While a patch decodes against the installed file, nobody may write that file: it is read sharing reading only.
+TEST_F(PatchKit, NobodyWritesTheBaseWhileThePatchReadsIt) {
+    WriteKit({&kV2});
+    Install(kV2.Files());
+    std::optional<DWORD> writerGot;
+    UpdateSteps steps;
+    steps.copying = [&](uint64_t, uint64_t) {
+        if (writerGot) return;  // the first chunk of SCR.ifx, its base held
+        const UniqueFile writer(CreateFileW(Installed(L"SCR.ifx").c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        writerGot = writer ? ERROR_SUCCESS : GetLastError();
+    };
+
+    const auto error = InstallFromKit(nullptr, steps);
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    EXPECT_EQ(writerGot, std::optional<DWORD>(ERROR_SHARING_VIOLATION)) << "another program opened the base to write";
+    EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
 }
 
 // Over the update itself it writes nothing; over one file of the update's and one of an earlier version, it

@@ -186,13 +186,15 @@ void PrintTo(const FailedFlushCase& c, std::ostream* out) { *out << c.name; }
 
 // A staged file is flushed once whole, while the next file streams; the last one, MSG.dat, also as it grows. A
 // flush that fails (the disk's error, on the file's first fsync) ends the run before anything is replaced, naming
-// that file, with nothing of the run left: SCR.ifx's, whole by then, or MSG.dat's while it still streams, its
-// first 16 MiB written, which only a flush as it grows can meet: the drive fails no flush of the whole file.
+// that file, with nothing of the run left: SCR.ifx's, whole by then; MSG.dat's while it still streams, its first
+// 16 MiB written, which only a flush as it grows can meet (the drive fails no flush of the whole file); or MSG.dat's
+// only flush, once it is whole, which the run must wait for before its first rename.
 class FailedFlushOnCrashPoint : public testing::TestWithParam<FailedFlushCase> {};
 
 const FailedFlushCase kFailedFlushCases[] = {
     {"WhenSCRIsWhole", "SCR.ifx", 0},
     {"WhileMSGStreams", "MSG.dat", 24 * 1024 * 1024},
+    {"WhenMSGIsWhole", "MSG.dat", 0},
 };
 
 TEST_P(FailedFlushOnCrashPoint, EndsTheRunBeforeAnythingIsReplaced) {
