@@ -115,7 +115,8 @@ protected:
     }
 
     // The run's error, or nothing when it succeeded; upToDate gets the files it left as they were.
-    std::optional<AppError> InstallFromKit(std::vector<std::wstring>* upToDate = nullptr, UpdateSteps steps = {}) const {
+    std::optional<AppError> InstallFromKit(std::vector<std::wstring>* upToDate = nullptr,
+                                           UpdateSteps steps = {}) const {
         if (upToDate) steps.alreadyInstalled = [upToDate](const std::wstring& name) { upToDate->push_back(name); };
         return ErrorOf([&] {
             const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
