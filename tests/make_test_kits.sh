@@ -175,8 +175,9 @@ names-a-file-twice.exe names-a-file-twice.exe
 names-another-file.exe names-another-file.exe
 KITS
 # table refuses a kit whose table the program refuses, with check's sentence, never printing that table.
-if table="$("$maker" table "$kits/cut-in-SCR.ifx.exe" 2>&1)" ||
-  [ "$table" != "$("$maker" check "$kits/cut-in-SCR.ifx.exe" 2>&1)" ]; then
+code=0
+table="$("$maker" table "$kits/cut-in-SCR.ifx.exe" 2>&1)" || code=$?
+if [ "$code" != 1 ] || [ "$table" != "$("$maker" check "$kits/cut-in-SCR.ifx.exe" 2>&1)" ]; then
   echo "the maker's table did not refuse a damaged kit as check does: $table" >&2
   exit 1
 fi
@@ -213,12 +214,16 @@ if osslsigncode verify -CAfile "$scratch/publisher.pem" -in "$scratch/tampered.e
 fi
 echo "ok: the signature covers the carried files"
 
+# Runs the maker where it must refuse: it ends with 1, as the README says, not with a crash or another code.
+exits_1() {
+  local code=0
+  "$@" || code=$?
+  [ "$code" = 1 ] || { echo "expected the maker to exit 1, it exited $code: ${*:2}" >&2; exit 1; }
+}
+
 # What the maker refuses to make a kit of, in a sentence that says why.
 refuses() {  # PROGRAM REASON
-  if "$maker" make "$1" "$kits/files" "$scratch/refused.exe" 2>"$scratch/refusal"; then
-    echo "the maker made a kit of $1" >&2
-    exit 1
-  fi
+  exits_1 "$maker" make "$1" "$kits/files" "$scratch/refused.exe" 2>"$scratch/refusal"
   grep -q "$2" "$scratch/refusal" || { cat "$scratch/refusal" >&2; echo "not refused as '$2'" >&2; exit 1; }
 }
 refuses "$kits/update-kit.exe" "update-kit.exe already carries something after its image"
@@ -232,16 +237,10 @@ echo "ok: a carrying, a signed and a non-program refused"
   { echo "the maker's check refused the patch kit" >&2; exit 1; }
 [ "$(grep -c ', as the table says, the same as files/' "$scratch/checked")" = 4 ] ||
   { cat "$scratch/checked" >&2; echo "the check did not check each patch" >&2; exit 1; }
-if (cd "$kits" && "$maker" check patch-kit.exe files earlier-2 2>"$scratch/refusal"); then
-  echo "the maker's check passed a patch whose base it was not given" >&2
-  exit 1
-fi
+(cd "$kits" && exits_1 "$maker" check patch-kit.exe files earlier-2 2>"$scratch/refusal")
 grep -q "SCR.ifx: its patch from a base of .* cannot be checked: none of the earlier folders given holds it" \
   "$scratch/refusal" || { cat "$scratch/refusal" >&2; exit 1; }
-if (cd "$kits" && "$maker" patch ../update.exe files earlier-1 files "$scratch/refused.exe" 2>"$scratch/refusal"); then
-  echo "the maker made a patch kit from the new files themselves" >&2
-  exit 1
-fi
+(cd "$kits" && exits_1 "$maker" patch ../update.exe files earlier-1 files "$scratch/refused.exe" 2>"$scratch/refusal")
 grep -qx "kit-maker: files holds the same files as files: there is nothing to patch from it" "$scratch/refusal" ||
   { cat "$scratch/refusal" >&2; exit 1; }
 echo "ok: a patch kit checked against its earlier versions, and refused without them; nothing to patch refused"

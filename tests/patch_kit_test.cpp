@@ -57,7 +57,7 @@ const Version kV3{NextVersion(kV2.scr, 5), NextVersion(kV2.msg, 6)};
 
 std::wstring OtherVersionMessage(const std::wstring& name, const std::string& found) {
     return L"このアップデートは別のバージョン用です\n'" + name + L"' はどのバージョンとも一致しません（" +
-           std::to_wstring(found.size()) + L" バイト、SHA-256 " + HexOf<wchar_t>(Sha256Of(found)) +
+           std::to_wstring(found.size()) + L" バイト、SHA-256 " + HexText(Sha256Of(found)) +
            L"）\nフルアップデートをダウンロードしてください";
 }
 

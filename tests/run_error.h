@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +39,18 @@ inline std::wstring SystemReason(DWORD code) {
     default:
         return L"(no text written for error " + std::to_wstring(code) + L")";
     }
+}
+
+// A SHA-256 as the program's texts write it, 64 lowercase hexadecimal digits: spelled here, not by the program's
+// own code.
+inline std::wstring HexText(const std::array<uint8_t, 32>& digest) {
+    std::wstring text;
+    for (const uint8_t byte : digest) {
+        wchar_t digits[3] = {};
+        swprintf(digits, std::size(digits), L"%02x", byte);
+        text += digits;
+    }
+    return text;
 }
 
 // A file that could not be copied, and the system's reason.

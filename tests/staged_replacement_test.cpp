@@ -34,6 +34,14 @@ std::optional<AppError> Replace(const Folders& folders, const ReplacementSeams& 
     return ErrorOf([&] { InstallUpdate(FolderSource(folders.source + L"\\"), folders.install + L"\\", steps); });
 }
 
+// A run that found no update files: it ends as the README says, naming the first, with 2; never with another
+// failure, which would hide one of the repair.
+void ExpectNoUpdateFiles(const std::optional<AppError>& error) {
+    ASSERT_TRUE(error) << "a run without update files reported success";
+    EXPECT_EQ(error->Message(), L"'SCR.ifx' が見つかりません");
+    EXPECT_EQ(error->ExitCode(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 class StagedReplacementTest : public testing::Test {
 protected:
     Installation installation_;
@@ -169,7 +177,7 @@ TEST_P(RefusedRename, WithoutHardLinksNeverLosesTheOldContent) {
     std::vector<bool> repairs;
     UpdateSteps steps;
     steps.interruptedRunRepaired = [&](bool undone) { repairs.push_back(undone); };
-    EXPECT_TRUE(Replace(folders_, {}, steps)) << "a run without update files reported success";
+    ExpectNoUpdateFiles(Replace(folders_, {}, steps));
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation) << "after the next run";
     // Only what the run could not undo is left for the next one to undo, and it says so.
     EXPECT_EQ(repairs, GetParam().refuseRenameBack ? std::vector<bool>{true} : std::vector<bool>())
@@ -195,8 +203,7 @@ TEST_F(StagedReplacementTest, APlantedBackupIsNeverRenamedOverTheInstalledFile) 
     UpdateSteps steps;
     steps.interruptedRunRepaired = [&](bool undone) { repairs.push_back(undone); };
 
-    EXPECT_TRUE(Replace({noUpdateFiles.Path(), folders_.install}, {}, steps))
-        << "a run without update files reported success";
+    ExpectNoUpdateFiles(Replace({noUpdateFiles.Path(), folders_.install}, {}, steps));
 
     EXPECT_EQ(FolderContents(folders_.install), kOldInstallation);
     EXPECT_EQ(ReadWholeFile(othersFile), "someone else's");
@@ -580,7 +587,7 @@ TEST_F(StagedReplacementTest, KilledAtAnyMomentLeavesEveryFileWhole) {
                 << testing::PrintToString(std::wstring(name)) << " is " << state;
         }
         if (betweenReplacements || kill % 2 == 0) {
-            ASSERT_TRUE(Replace({emptySource.Path(), folders_.install})) << "a run without update files succeeded";
+            ExpectNoUpdateFiles(Replace({emptySource.Path(), folders_.install}));
             const Contents repaired = FolderContents(folders_.install);
             EXPECT_TRUE(repaired == oldFiles || repaired == newFiles)
                 << "after a run without update files, the installation holds:"

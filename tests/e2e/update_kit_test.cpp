@@ -10,6 +10,7 @@
 
 #include "common/handles.h"
 #include "kit/sha256_of.h"
+#include "run_error.h"
 #include "scratch_folder.h"
 #include "updater_fixture.h"
 
@@ -359,7 +360,7 @@ protected:
     static std::wstring OtherVersionMessage() {
         const std::string& found = kOldInstallation.at(L"SCR.ifx");
         return L"このアップデートは別のバージョン用です\n'SCR.ifx' はどのバージョンとも一致しません（" +
-               std::to_wstring(found.size()) + L" バイト、SHA-256 " + HexOf<wchar_t>(Sha256Of(found)) +
+               std::to_wstring(found.size()) + L" バイト、SHA-256 " + HexText(Sha256Of(found)) +
                L"）\nフルアップデートをダウンロードしてください";
     }
 };
