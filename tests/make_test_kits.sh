@@ -73,6 +73,24 @@ open(sys.argv[1] + "/MSG.dat", "wb").write(block[:1000])' "$kits/large"
   wine "$2/kit-maker.exe" make --threads=4 ../update.exe large large-4.exe </dev/null >/dev/null)
 cmp "$kits/large-1.exe" "$kits/large-4.exe" || { echo "4 threads on Windows wrote other bytes than 1" >&2; exit 1; }
 rm -r "$kits/large" "$kits/large-1.exe" "$kits/large-4.exe"
+# A patch of several of Zstandard's jobs: only one over 16 MiB splits (a job is at least its overlap with long
+# matches), so this one is 24 MiB, against a base with a stretch changed every 2 MiB. On one thread and on four,
+# the same bytes (jobs sized by the thread count would give others).
+mkdir "$kits/large-patch" "$kits/large-base"
+python3 -c 'import hashlib, sys
+block = b"".join(hashlib.sha256(b"%d" % i).digest() for i in range(4096))
+content = block * 192
+base = bytearray(content)
+for at in range(0, len(base), 2 << 20):
+    base[at:at + 64] = b"x" * 64
+for folder, scr, msg in ((sys.argv[1], content, block[:1000]), (sys.argv[2], base, block[:900])):
+    open(folder + "/SCR.ifx", "wb").write(scr)
+    open(folder + "/MSG.dat", "wb").write(msg)' "$kits/large-patch" "$kits/large-base"
+(cd "$kits" && "$maker" patch --threads=1 ../update.exe large-patch large-base large-patch-1.exe >/dev/null &&
+  "$maker" patch --threads=4 ../update.exe large-patch large-base large-patch-4.exe >/dev/null)
+cmp "$kits/large-patch-1.exe" "$kits/large-patch-4.exe" ||
+  { echo "a patch of several jobs on 4 threads holds other bytes than on 1" >&2; exit 1; }
+rm -r "$kits/large-patch" "$kits/large-base" "$kits/large-patch-1.exe" "$kits/large-patch-4.exe"
 echo "ok: a patch kit made on one thread and on four, and on Windows, byte for byte the same, with a line per patch"
 # An update file of no bytes.
 mkdir "$kits/empty-files"
