@@ -13,10 +13,12 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "common/app_error.h"
 #include "common/handles.h"
+#include "format/frame_decoding.h"
 #include "installation.h"
 #include "kit/kit_appendix.h"
 #include "kit/sha256_of.h"
@@ -301,6 +303,40 @@ TEST_F(PatchKit, APatchWhoseWindowPassesItsBasesIsDamaged) {
                       (Contents{{L"SCR.ifx", kV3.scr}, {L"MSG.dat", content}}));
         }
     }
+}
+
+// The decoder allows the window a patch's table allows, past the library's own default of 128 MiB: a patch against a
+// base of 200 MiB whose frame asks 256 MiB, as the maker asks for files of that size, decodes.
+TEST(PatchFrameWindow, IsTheTablesNotTheLibrarysDefault) {
+    // More than is decoded at a time, as a file of that size is: the library applies no window limit to a frame
+    // whose whole content fits the room it is given.
+    const std::string content = NoiseOf(64 * 1024, 9);
+    std::string frame = ZstandardFrameWith(content, [](ZSTD_CCtx* context) {
+        ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 10);  // a window smaller than the content: it is stated
+    });
+    frame[5] = static_cast<char>((28 - 10) << 3);  // the window descriptor, now 2^28 bytes
+    CarriedContent patch;
+    patch.storedSize = frame.size();
+    patch.installedSize = content.size();
+    patch.method = kKitZstandardPatch;
+    patch.base.size = 200 << 20;  // the frame refers to none of it: no base need be given
+    std::string_view stored = frame;
+    FrameDecoding decoding(patch, {}, [&](char* buffer, size_t size) {
+        const size_t read = stored.copy(buffer, size);
+        stored.remove_prefix(read);
+        return read;
+    });
+    std::string decoded;
+    FrameDecoding::Outcome outcome = FrameDecoding::Outcome::kGoOn;
+    while (outcome == FrameDecoding::Outcome::kGoOn) {
+        char out[4096];
+        size_t produced = 0;
+        outcome = decoding.Decode(out, sizeof(out), produced);
+        decoded.append(out, produced);
+    }
+
+    EXPECT_EQ(outcome, FrameDecoding::Outcome::kDone);
+    EXPECT_TRUE(decoded == content) << decoded.size() << " bytes decoded";
 }
 
 // A base of 64 MiB, mapped whole by the shipped 32-bit program: its patch reaches back to its first bytes.
