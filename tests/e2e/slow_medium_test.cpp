@@ -15,10 +15,10 @@ namespace {
 const std::wstring kUpdating = L"アップデートしています…";
 // 6 MiB at 1 MiB a second, and the program's start under emulation.
 constexpr auto kSlowUpdateTimeout = 60s;
-// Windows takes a window that has not answered for 5 seconds for hung; one that the copy held up would not answer
-// for the whole copy (6 s). One that only waits its turn on a loaded, emulated two-core machine answers well within
-// this.
-constexpr UINT kAnswerWithinMs = 2500;
+// Windows takes a window that has not answered for 5 seconds for hung: that is the bound. One that the copy held up
+// would not answer for the whole copy (6 s); one that only waits its turn on a loaded, emulated two-core machine
+// answers well within it.
+constexpr UINT kAnswerWithinMs = 5000;
 // How long a program stopped mid-run may take to end: far less than what it stops (the rest of the copy, or a
 // minute's wait for another run), which a program that did not stop would go on with.
 constexpr auto kEndAfterAStop = 20s;

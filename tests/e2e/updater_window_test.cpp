@@ -228,6 +228,7 @@ TEST_F(UpdaterWindow, PathOfWrongTypeIsShownAtStartAndOnUpdate) {
     ASSERT_TRUE(atStart);
     EXPECT_EQ(updater.FindVisibleWindow(kFormClass), nullptr) << "the window came before the error box";
     SaveScreenshot(L"error-box-at-start", atStart);
+    PressKeys("shift");  // Wine drops the first key a new program gets
     PressKeys("Return");
 
     const HWND form = WaitForReadyForm(updater);
