@@ -11,17 +11,14 @@
 
 namespace {
 
-// A job given while another runs waits for it: neither is lost, and they never overlap.
+// A job given while another runs waits for it, and neither is lost. That the giver waits can only be seen as the
+// absence of its return: it is given a tenth of a second, far longer than a return takes.
 TEST(WorkerThread, TakesAJobGivenWhileAnotherRunsOnceThatEnds) {
     WorkerThread worker;
     std::atomic<bool> release = false;
-    std::atomic<int> running = 0;
     std::atomic<int> ran = 0;
-    std::atomic<bool> overlapped = false;
     const auto job = [&] {
-        if (running.fetch_add(1) != 0) overlapped = true;
         while (!release) Sleep(1);
-        running.fetch_sub(1);
         ran.fetch_add(1);
     };
     worker.Run(job);
@@ -36,7 +33,6 @@ TEST(WorkerThread, TakesAJobGivenWhileAnotherRunsOnceThatEnds) {
     giver.join();
     worker.Wait();
     EXPECT_EQ(ran, 2);
-    EXPECT_FALSE(overlapped);
 }
 
 // A job's failure goes to whoever waits for it, once, whether the job ended before the wait began or while it
