@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # update.exe as users get it: a GUI program of the build's width, hardened (ASLR with the relocation table
-# it needs, DEP, and on 64-bit ASLR over the whole address space), without symbols or a link time, that
+# it needs, DEP, and on 64-bit ASLR over the whole address space), on 32-bit large-address-aware (4 GiB under
+# 64-bit Windows), without symbols or a link time, that
 # imports only DLLs Windows always loads from its own folder.
 # Usage: check_program_header.sh PROGRAM 32|64
 set -euo pipefail
@@ -17,6 +18,7 @@ expect '^[[:space:]]+DYNAMIC_BASE$' "ASLR"
 expect 'Base Relocation Directory \[\.reloc\]' "a relocation table"
 expect '^[[:space:]]+NX_COMPAT$' "DEP"
 [ "$bits" = 64 ] && expect '^[[:space:]]+HIGH_ENTROPY_VA$' "high-entropy ASLR"
+[ "$bits" = 32 ] && expect '^[[:space:]]+large address aware$' "the whole address space of WoW64 (large-address-aware)"
 expect '^Time/Date[[:space:]]+Thu Jan  1 00:00:00 1970$' "no link time"
 if x86_64-w64-mingw32-objdump -t "$program" | grep -q '^\['; then
   echo "not stripped: it carries a symbol table"
