@@ -8,12 +8,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/app_error.h"
@@ -153,8 +155,8 @@ TEST_F(PatchKit, NobodyWritesTheBaseWhileThePatchReadsIt) {
     Install(kV2.Files());
     std::optional<DWORD> writerGot;
     UpdateSteps steps;
-    steps.copying = [&](uint64_t, uint64_t) {
-        if (writerGot) return;  // the first chunk of SCR.ifx, its base held
+    steps.progress = [&](uint64_t, uint64_t) {
+        if (writerGot) return;  // the first report, SCR.ifx's base held
         const UniqueFile writer(CreateFileW(Installed(L"SCR.ifx").c_str(), GENERIC_WRITE,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, 0, nullptr));
@@ -166,6 +168,43 @@ TEST_F(PatchKit, NobodyWritesTheBaseWhileThePatchReadsIt) {
     ASSERT_FALSE(error) << testing::PrintToString(error->Message());
     EXPECT_EQ(writerGot, std::optional<DWORD>(ERROR_SHARING_VIOLATION)) << "another program opened the base to write";
     EXPECT_EQ(FolderContents(installation_.folders().install), kV3.Files());
+}
+
+// The run's progress counts the installed files it reads for their version, and moves while it reads them; a stop is
+// heard there too, before anything is written.
+TEST_F(PatchKit, ProgressMovesAndAStopIsHeardWhileTheBasesAreRead) {
+    WriteKit({&kV2});
+    Install(kV2.Files());
+    std::vector<std::pair<uint64_t, uint64_t>> reports;
+    UpdateSteps steps;
+    steps.progress = [&](uint64_t done, uint64_t total) { reports.emplace_back(done, total); };
+
+    const auto error = InstallFromKit(nullptr, steps);
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    // Both bases read whole, then both new files written.
+    const uint64_t work = kV2.scr.size() + kV2.msg.size() + kV3.scr.size() + kV3.msg.size();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), std::make_pair(uint64_t{256 * 1024}, work)) << "the first report is not of a base";
+    EXPECT_EQ(reports.back(), std::make_pair(work, work));
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << "the progress went back";
+
+    Install(kV2.Files());
+    StopSwitch stopSwitch;
+    steps.stopSwitch = &stopSwitch;
+    std::optional<bool> stagedWhenStopped;
+    steps.progress = [&](uint64_t, uint64_t) {
+        if (stagedWhenStopped) return;
+        stagedWhenStopped = GetFileAttributesW(Installed(L"SCR.ifx.~new").c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_TRUE(stopSwitch.RequestStop());
+    };
+
+    const auto stopped = InstallFromKit(nullptr, steps);
+
+    ASSERT_TRUE(stopped) << "the run was not stopped";
+    EXPECT_EQ(stopped->ExitCode(), static_cast<DWORD>(ERROR_CANCELLED));
+    EXPECT_EQ(stagedWhenStopped, std::optional<bool>(false)) << "the stop came only once a file was written";
+    EXPECT_EQ(FolderContents(installation_.folders().install), kV2.Files());
 }
 
 // Over the update itself it writes nothing; over one file of the update's and one of an earlier version, it

@@ -236,7 +236,7 @@ TEST_F(StagedReplacementTest, NobodyElseCanOpenAStagedFileForWriting) {
     std::set<std::wstring> refused;
     std::vector<std::wstring> written;
     UpdateSteps steps;
-    steps.copying = [&](uint64_t, uint64_t) {
+    steps.progress = [&](uint64_t, uint64_t) {
         for (const wchar_t* name : {L"SCR.ifx.~new", L"MSG.dat.~new"}) {
             const UniqueFile writer(CreateFileW((folders_.install + L"\\" + name).c_str(), GENERIC_WRITE,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -357,7 +357,7 @@ TEST_F(StagedReplacementTest, StopsWhileCopyingButNotOnceReplacing) {
         UpdateSteps stopWhileCopying;
         stopWhileCopying.stopSwitch = &stopSwitch;
         int parts = 0;
-        stopWhileCopying.copying = [&](uint64_t, uint64_t) {
+        stopWhileCopying.progress = [&](uint64_t, uint64_t) {
             if (++parts == stopAtPart) {
                 EXPECT_TRUE(stopSwitch.RequestStop());
             }

@@ -106,7 +106,9 @@ std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path) {
 }
 
 std::vector<UpdateContent> ContentsFor(const UpdateSource& source, const std::wstring& folder) {
-    return ContentsToInstall(source, HeldFolder(folder), {});
+    const UpdateSteps steps;
+    RunProgress progress{steps};
+    return ContentsToInstall(source, HeldFolder(folder), progress);
 }
 
 std::optional<std::string> MakerRefusalOf(const std::wstring& path, const std::vector<std::wstring>& earlier) {

@@ -14,11 +14,6 @@ bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == E
 
 // The installed file name in folder, open for reading and shared as sharing says, and its size; nothing when it is
 // not there. Waits a moment for a file in use.
-struct InstalledFile {
-    UniqueFile file;
-    uint64_t size = 0;
-};
-
 std::optional<InstalledFile> OpenInstalled(const HeldFolder& folder, const std::wstring& name, DWORD sharing) {
     UniqueFile file;
     const DWORD error = RetryWhileBusy([&] {
@@ -54,10 +49,14 @@ bool IsInstalledAsCarried(const UpdateSource& source, const std::wstring& instal
     return true;
 }
 
-std::optional<ChosenPatch> ChoosePatch(const UpdateFile& file, const HeldFolder& folder) {
-    std::optional<InstalledFile> installed = OpenInstalled(folder, file.name, FILE_SHARE_READ);
+std::optional<InstalledFile> OpenPatchBase(const UpdateFile& file, const HeldFolder& folder) {
+    return OpenInstalled(folder, file.name, FILE_SHARE_READ);
+}
+
+std::optional<ChosenPatch> ChoosePatch(const UpdateFile& file, std::optional<InstalledFile> installed,
+                                       const std::function<void(DWORD bytes)>& read) {
     if (!installed) throw PatchBaseMissing(file.name);
-    const KitBase found{installed->size, Sha256OfFile(installed->file.get(), file.name)};
+    const KitBase found{installed->size, Sha256OfFile(installed->file.get(), file.name, read)};
     const CarriedContent& update = file.carried.front();
     if (found == KitBase{update.installedSize, update.sha256}) return std::nullopt;
     const auto patch = std::find_if(file.carried.begin(), file.carried.end(),

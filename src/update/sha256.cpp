@@ -80,14 +80,15 @@ Sha256Digest Sha256::Finish() {
     return digest;
 }
 
-Sha256Digest Sha256OfFile(HANDLE file, const std::wstring& name) {
+Sha256Digest Sha256OfFile(HANDLE file, const std::wstring& name, const std::function<void(DWORD bytes)>& read) {
     constexpr DWORD kReadChunkBytes = 256 * 1024;
     const auto chunk = std::make_unique<char[]>(kReadChunkBytes);
     Sha256 hash;
     for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, chunk.get(), kReadChunkBytes, &read, nullptr)) throw FileUnreadable(name, GetLastError());
-        if (read == 0) return hash.Finish();
-        hash.Add(chunk.get(), read);
+        DWORD bytes = 0;
+        if (!ReadFile(file, chunk.get(), kReadChunkBytes, &bytes, nullptr)) throw FileUnreadable(name, GetLastError());
+        if (bytes == 0) return hash.Finish();
+        hash.Add(chunk.get(), bytes);
+        if (read) read(bytes);
     }
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "format/sha256_digest.h"
@@ -23,6 +24,6 @@ private:
     void* hash_ = nullptr;  // BCRYPT_HASH_HANDLE
 };
 
-// The SHA-256 of what file holds from where it is read now to its end. Throws EUpdateError naming the file when it
-// cannot be read.
-Sha256Digest Sha256OfFile(HANDLE file, const std::wstring& name);
+// The SHA-256 of what file holds from where it is read now to its end; read, if given, hears the size of each stretch
+// as it is read, and may throw to end the reading. Throws EUpdateError naming the file when it cannot be read.
+Sha256Digest Sha256OfFile(HANDLE file, const std::wstring& name, const std::function<void(DWORD bytes)>& read = {});

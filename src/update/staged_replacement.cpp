@@ -22,18 +22,6 @@ namespace {
 const ReplacementSeams kNoSeams;
 thread_local const ReplacementSeams* testSeams = &kNoSeams;
 
-// How far the copy of all the new files is.
-struct CopyProgress {
-    const UpdateSteps& steps;
-    uint64_t copied = 0;
-    uint64_t total = 0;
-
-    void Add(DWORD bytes) {
-        copied += bytes;
-        if (steps.copying) steps.copying(copied, total);
-    }
-};
-
 struct Replacement {
     SideFiles names;
     UpdateContent content;  // its reader let go once the staged copy is written
@@ -131,7 +119,7 @@ void WriteWhole(const Replacement& file, HANDLE staged, const char* bytes, DWORD
 // content the program carries checked as it is read, which must be exactly what its table says.
 class Staging {
 public:
-    Staging(const HeldFolder& folder, CopyProgress& progress) : folder_(folder), progress_(progress) {}
+    Staging(const HeldFolder& folder, RunProgress& progress) : folder_(folder), progress_(progress) {}
 
     // Stages one file; last says that nothing follows it (its flushes then begin as it grows).
     void Stage(Replacement& file, bool last) {
@@ -167,7 +155,7 @@ public:
 
 private:
     const HeldFolder& folder_;
-    CopyProgress& progress_;
+    RunProgress& progress_;
     WorkerThread reader_;
     WorkerThread checker_;
     FlushBehind flushes_;  // last: its flush ends first
@@ -348,8 +336,9 @@ SeamsForTest::~SeamsForTest() { testSeams = &kNoSeams; }
 
 void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const UpdateSteps& steps) {
     const ReplacementSeams& seams = TestSeams();
+    RunProgress progress{steps};
     std::vector<Replacement> files;
-    for (UpdateContent& content : ContentsToInstall(source, folder, steps)) {
+    for (UpdateContent& content : ContentsToInstall(source, folder, progress)) {
         Replacement& file = files.emplace_back();
         file.names = SideFilesOf(content.name);
         file.content = std::move(content);
@@ -357,8 +346,6 @@ void ReplaceAsOne(const UpdateSource& source, const HeldFolder& folder, const Up
     if (files.empty()) return;
     OwnFiles ownFiles(files, folder);
 
-    CopyProgress progress{steps};
-    for (const Replacement& file : files) progress.total += file.content.size;
     {
         Staging staging(folder, progress);
         for (Replacement& file : files) staging.Stage(file, &file == &files.back());

@@ -133,31 +133,54 @@ UpdateContent CarriedContentOf(const UpdateFile& file, const CarriedContent& car
 }  // namespace
 
 std::vector<UpdateContent> ContentsToInstall(const UpdateSource& source, const HeldFolder& folder,
-                                             const UpdateSteps& steps) {
+                                             RunProgress& progress) {
     const HANDLE program = source.program.get();
-    std::vector<UpdateContent> contents;
-    std::vector<std::wstring> upToDate;
+    // Each file as it is first opened: its content, or the installed file its patch is chosen by.
+    struct Opened {
+        const UpdateFile& file;
+        std::optional<UpdateContent> content;
+        std::optional<InstalledFile> base;
+    };
+    std::vector<Opened> opened;
     for (const UpdateFile& file : source.files) {
         const CarriedContent* carried = InstalledContentOf(file);
         if (!carried) {
-            contents.push_back(FolderContent(file));
+            opened.push_back({file, FolderContent(file), std::nullopt});
         } else if (carried->method == kKitStored) {
-            contents.push_back(
-                CarriedContentOf(file, *carried, std::make_unique<StoredReader>(program, *carried, file.name)));
+            opened.push_back(
+                {file, CarriedContentOf(file, *carried, std::make_unique<StoredReader>(program, *carried, file.name)),
+                 std::nullopt});
         } else if (carried->method == kKitZstandard) {
-            contents.push_back(
-                CarriedContentOf(file, *carried, std::make_unique<FrameReader>(program, *carried, file.name)));
-        } else if (std::optional<ChosenPatch> chosen = ChoosePatch(file, folder)) {
-            const CarriedContent patch = chosen->patch;
-            contents.push_back(
-                CarriedContentOf(file, patch, std::make_unique<PatchReader>(program, *std::move(chosen), file.name)));
+            opened.push_back(
+                {file, CarriedContentOf(file, *carried, std::make_unique<FrameReader>(program, *carried, file.name)),
+                 std::nullopt});
         } else {
-            upToDate.push_back(file.name);
+            opened.push_back({file, std::nullopt, OpenPatchBase(file, folder)});
+            if (opened.back().base) progress.total += opened.back().base->size;
         }
-        ThrowIfStopped(steps);  // reading an installed file whole takes a while
+        progress.total += carried ? carried->installedSize : opened.back().content->size;
     }
-    if (steps.alreadyInstalled) {
-        for (const std::wstring& name : upToDate) steps.alreadyInstalled(name);
+
+    std::vector<UpdateContent> contents;
+    std::vector<std::wstring> upToDate;
+    const auto hashed = [&progress](DWORD bytes) {
+        progress.Add(bytes);
+        ThrowIfStopped(progress.steps);  // reading an installed file whole takes a while
+    };
+    for (Opened& each : opened) {
+        if (each.content) {
+            contents.push_back(*std::move(each.content));
+        } else if (std::optional<ChosenPatch> chosen = ChoosePatch(each.file, std::move(each.base), hashed)) {
+            const CarriedContent patch = chosen->patch;
+            contents.push_back(CarriedContentOf(
+                each.file, patch, std::make_unique<PatchReader>(program, *std::move(chosen), each.file.name)));
+        } else {
+            upToDate.push_back(each.file.name);
+            progress.total -= InstalledContentOf(each.file)->installedSize;  // nothing of it is written
+        }
+    }
+    if (progress.steps.alreadyInstalled) {
+        for (const std::wstring& name : upToDate) progress.steps.alreadyInstalled(name);
     }
     return contents;
 }

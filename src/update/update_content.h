@@ -34,7 +34,9 @@ struct UpdateContent {
 
 // The content of each of source's files that folder's installation needs, in their order: a folder file opened as
 // it is, or what the program carries, whole or as the patch whose base is installed (update/installed_file.h). A file
-// that holds the update's bytes already needs none: steps hear of it once every file is chosen. Throws what the
-// choice of a patch or the open of a folder file meets (EUpdateError naming the file), EUpdateStopped for a stop.
+// that holds the update's bytes already needs none: steps hear of it once every file is chosen. Sets progress's total
+// to the run's work, every file opened first: each installed file a patch is chosen by, read whole, and each
+// content, written; adds what it reads, and hears a stop as it does. Throws what the choice of a patch or the open of
+// a folder file meets (EUpdateError naming the file), EUpdateStopped for a stop.
 std::vector<UpdateContent> ContentsToInstall(const UpdateSource& source, const HeldFolder& folder,
-                                             const UpdateSteps& steps);
+                                             RunProgress& progress);

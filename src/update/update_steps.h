@@ -36,10 +36,24 @@ struct UpdateSteps {
     std::function<void()> waitingForAnotherRun;
     // what an interrupted run had left: undone says its update was undone, else only its own files went
     std::function<void(bool undone)> interruptedRunRepaired;
-    std::function<void(uint64_t copiedBytes, uint64_t totalBytes)> copying;      // after each part of the new files
+    // after each part of the run's work: of the installed files read for their version, then of the new files
+    std::function<void(uint64_t doneBytes, uint64_t totalBytes)> progress;
     std::function<void(const std::wstring& name, uint64_t bytes)> fileReplaced;  // once the update is installed
     std::function<void(const std::wstring& name)> alreadyInstalled;  // a file the update leaves: it holds it already
     StopSwitch* stopSwitch = nullptr;
+};
+
+// How far a run is, as its steps hear it: the bytes of installed files it read to tell their version and of new
+// files it wrote, against all it has to read and write.
+struct RunProgress {
+    const UpdateSteps& steps;
+    uint64_t done = 0;
+    uint64_t total = 0;
+
+    void Add(uint64_t bytes) {
+        done += bytes;
+        if (steps.progress) steps.progress(done, total);
+    }
 };
 
 // Throws EUpdateStopped when the run was asked to stop.

@@ -5,8 +5,8 @@
 BackgroundUpdate::BackgroundUpdate(HWND window, const std::wstring& sourceFolder, const UpdateLog& log) {
     UpdateSteps steps = log.Steps();
     steps.waitingForAnotherRun = [window] { PostMessageW(window, kUpdateWaitingMessage, 0, 0); };
-    steps.copying = [window, posted = -1](uint64_t copied, uint64_t total) mutable {
-        const int part = total == 0 ? kUpdateProgressRange : static_cast<int>(copied * kUpdateProgressRange / total);
+    steps.progress = [window, posted = -1](uint64_t done, uint64_t total) mutable {
+        const int part = total == 0 ? kUpdateProgressRange : static_cast<int>(done * kUpdateProgressRange / total);
         if (part == posted) return;  // one message for each step the bar can show
         posted = part;
         PostMessageW(window, kUpdateProgressMessage, static_cast<WPARAM>(part), 0);
