@@ -130,35 +130,39 @@ UpdateContent CarriedContentOf(const UpdateFile& file, const CarriedContent& car
     return {file.name, carried.installedSize, carried.sha256, std::nullopt, std::move(reader)};
 }
 
+// A file as it is first opened: its content, or the installed file its patch is chosen by.
+struct Opened {
+    const UpdateFile& file;
+    std::optional<UpdateContent> content;
+    std::optional<InstalledFile> base;
+};
+
+Opened Open(const UpdateFile& file, const HeldFolder& folder, HANDLE program) {
+    const CarriedContent* carried = InstalledContentOf(file);
+    if (!carried) return {file, FolderContent(file), std::nullopt};
+    if (carried->method == kKitStored)
+        return {file, CarriedContentOf(file, *carried, std::make_unique<StoredReader>(program, *carried, file.name)),
+                std::nullopt};
+    if (carried->method == kKitZstandard)
+        return {file, CarriedContentOf(file, *carried, std::make_unique<FrameReader>(program, *carried, file.name)),
+                std::nullopt};
+    return {file, std::nullopt, OpenPatchBase(file, folder)};
+}
+
+// What the run reads and writes of a file: its base, read whole for its version, and its content.
+uint64_t WorkOf(const Opened& opened) {
+    if (opened.content) return opened.content->size;
+    return (opened.base ? opened.base->size : 0) + InstalledContentOf(opened.file)->installedSize;
+}
+
 }  // namespace
 
 std::vector<UpdateContent> ContentsToInstall(const UpdateSource& source, const HeldFolder& folder,
                                              RunProgress& progress) {
-    const HANDLE program = source.program.get();
-    // Each file as it is first opened: its content, or the installed file its patch is chosen by.
-    struct Opened {
-        const UpdateFile& file;
-        std::optional<UpdateContent> content;
-        std::optional<InstalledFile> base;
-    };
     std::vector<Opened> opened;
     for (const UpdateFile& file : source.files) {
-        const CarriedContent* carried = InstalledContentOf(file);
-        if (!carried) {
-            opened.push_back({file, FolderContent(file), std::nullopt});
-        } else if (carried->method == kKitStored) {
-            opened.push_back(
-                {file, CarriedContentOf(file, *carried, std::make_unique<StoredReader>(program, *carried, file.name)),
-                 std::nullopt});
-        } else if (carried->method == kKitZstandard) {
-            opened.push_back(
-                {file, CarriedContentOf(file, *carried, std::make_unique<FrameReader>(program, *carried, file.name)),
-                 std::nullopt});
-        } else {
-            opened.push_back({file, std::nullopt, OpenPatchBase(file, folder)});
-            if (opened.back().base) progress.total += opened.back().base->size;
-        }
-        progress.total += carried ? carried->installedSize : opened.back().content->size;
+        opened.push_back(Open(file, folder, source.program.get()));
+        progress.total += WorkOf(opened.back());
     }
 
     std::vector<UpdateContent> contents;
@@ -173,7 +177,8 @@ std::vector<UpdateContent> ContentsToInstall(const UpdateSource& source, const H
         } else if (std::optional<ChosenPatch> chosen = ChoosePatch(each.file, std::move(each.base), hashed)) {
             const CarriedContent patch = chosen->patch;
             contents.push_back(CarriedContentOf(
-                each.file, patch, std::make_unique<PatchReader>(program, *std::move(chosen), each.file.name)));
+                each.file, patch,
+                std::make_unique<PatchReader>(source.program.get(), *std::move(chosen), each.file.name)));
         } else {
             upToDate.push_back(each.file.name);
             progress.total -= InstalledContentOf(each.file)->installedSize;  // nothing of it is written
