@@ -41,22 +41,11 @@ std::string MsgContent() {
 const std::string kScr = ScrContent();
 const std::string kMsg = MsgContent();
 
-std::wstring DamagedMessage(const std::wstring& name) {
-    return L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください";
-}
-
 class CarriedContent : public testing::Test {
 protected:
     // The run's error, or nothing when it succeeded.
     std::optional<AppError> InstallFromKit(const UpdateSteps& steps = {}) const {
-        try {
-            const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
-            if (!source) return AppError(L"(the kit was taken for the plain program)", kExitFailed);
-            InstallUpdate(*source, installation_.folders().install + L"\\", steps);
-            return std::nullopt;
-        } catch (const AppError& e) {
-            return e;
-        }
+        return InstallKit(kit_, installation_.folders().install + L"\\", steps);
     }
 
     Installation installation_;

@@ -65,10 +65,6 @@ std::wstring OtherVersionMessage(const std::wstring& name, const std::string& fo
            L"）\nフルアップデートをダウンロードしてください";
 }
 
-std::wstring DamagedMessage(const std::wstring& name) {
-    return L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください";
-}
-
 // Which file the name now holds: another after a rename over it.
 uint64_t FileIdOf(const std::wstring& path) {
     const UniqueFile file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -122,11 +118,7 @@ protected:
     std::optional<AppError> InstallFromKit(std::vector<std::wstring>* upToDate = nullptr,
                                            UpdateSteps steps = {}) const {
         if (upToDate) steps.alreadyInstalled = [upToDate](const std::wstring& name) { upToDate->push_back(name); };
-        return ErrorOf([&] {
-            const std::optional<UpdateSource> source = CarriedSourceOf(kit_);
-            if (!source) throw AppError(L"(the kit was taken for the plain program)", kExitFailed);
-            InstallUpdate(*source, installation_.folders().install + L"\\", steps);
-        });
+        return InstallKit(kit_, installation_.folders().install + L"\\", steps);
     }
 
     std::wstring Installed(const wchar_t* name) const { return installation_.folders().install + L"\\" + name; }

@@ -53,6 +53,11 @@ inline std::wstring HexText(const std::array<uint8_t, 32>& digest) {
     return text;
 }
 
+// What the program carries of name is damaged: the download must be made again.
+inline std::wstring DamagedMessage(const std::wstring& name) {
+    return L"'" + name + L"' が壊れています\nアップデートをダウンロードし直してください";
+}
+
 // A file that could not be copied, and the system's reason.
 inline std::wstring CopyFailure(const std::wstring& name, DWORD code) {
     return L"'" + name + L"' のコピーに失敗しました\n" + SystemReason(code);

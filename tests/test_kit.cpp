@@ -9,9 +9,11 @@
 #include "kit/kit_check.h"
 #include "kit/kit_maker_error.h"
 #include "kit/sha256_of.h"
+#include "run_error.h"
 #include "scratch_folder.h"
 #include "update/carried_update.h"
 #include "update/held_folder.h"
+#include "update/update_run.h"
 
 namespace {
 
@@ -103,6 +105,15 @@ std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path) {
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!kit) throw std::runtime_error("cannot open the kit");
     return CarriedSource(std::move(kit), path);
+}
+
+std::optional<AppError> InstallKit(const std::wstring& path, const std::wstring& installFolder,
+                                   const UpdateSteps& steps) {
+    return ErrorOf([&] {
+        const std::optional<UpdateSource> source = CarriedSourceOf(path);
+        if (!source) throw AppError(L"(the kit was taken for the plain program)", kExitFailed);
+        InstallUpdate(*source, installFolder, steps);
+    });
 }
 
 std::vector<UpdateContent> ContentsFor(const UpdateSource& source, const std::wstring& folder) {

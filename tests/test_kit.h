@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/app_error.h"
 #include "format/kit_format.h"
 #include "update/update_content.h"
 #include "update/update_source.h"
@@ -38,6 +39,11 @@ std::string ZstandardFrameWith(const std::string& content, const std::function<v
 // What the kit at path carries, read as the program reads its own file, which this kit is not: without the proof that
 // it is the running program's.
 std::optional<UpdateSource> CarriedSourceOf(const std::wstring& path);
+
+// The error of installing what the kit at path carries into installFolder (ending in "\"), or nothing when it
+// succeeded; a kit taken for the plain program is an error too.
+std::optional<AppError> InstallKit(const std::wstring& path, const std::wstring& installFolder,
+                                   const UpdateSteps& steps = {});
 
 // What source's files would install into folder, as the run makes them: a patch chosen by the file installed there.
 std::vector<UpdateContent> ContentsFor(const UpdateSource& source, const std::wstring& folder);
