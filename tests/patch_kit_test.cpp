@@ -199,6 +199,22 @@ TEST_F(PatchKit, ProgressMovesAndAStopIsHeardWhileTheBasesAreRead) {
     EXPECT_EQ(FolderContents(installation_.folders().install), kV2.Files());
 }
 
+// The base is chosen under the lock, after the repair of an interrupted run: a run stopped once it had replaced
+// SCR.ifx with the update's bytes is undone first, and SCR.ifx then patched from what is installed again. Chosen
+// before, SCR.ifx would be taken for the update's own and end as version 2 beside a new MSG.dat.
+TEST_F(PatchKit, ChoosesTheBaseOnceAnInterruptedRunIsUndone) {
+    WriteKit({&kV2});
+    Install({{L"SCR.ifx", kV3.scr}, {L"MSG.dat", kV2.msg}});
+    WriteWholeFile(Installed(L"SCR.ifx.~old"), kV2.scr);
+    WriteWholeFile(Installed(L"MSG.dat.~new"), kV3.msg);
+
+    const auto error = InstallFromKit();
+
+    ASSERT_FALSE(error) << testing::PrintToString(error->Message());
+    // Not printed: the files are hundreds of kilobytes.
+    EXPECT_TRUE(FolderContents(installation_.folders().install) == kV3.Files()) << "not the update, or not only";
+}
+
 // Over the update itself it writes nothing; over one file of the update's and one of an earlier version, it
 // replaces only that one. Each file left as it was keeps its very file, and the run says so.
 TEST_F(PatchKit, LeavesWhatIsTheUpdateAlready) {
