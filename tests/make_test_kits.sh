@@ -26,8 +26,8 @@ with open("%s/MSG.dat" % folder, "wb") as f:
     f.write(b"MSG.dat from the kit\n" + noise[:20 * 1024 + 5])
 PYTHON
 
-"$maker" make "$2/update.exe" "$kits/files" "$kits/update-kit.exe"
-"$maker" make "$2/update.exe" "$kits/files" "$kits/made-again.exe"
+"$maker" make "$2/update.exe" "$kits/files" "$kits/update-kit.exe" >"$kits/update-kit.lines"
+"$maker" make "$2/update.exe" "$kits/files" "$kits/made-again.exe" >/dev/null
 cmp "$kits/update-kit.exe" "$kits/made-again.exe" || { echo "the same program and files gave other bytes" >&2; exit 1; }
 (cd "$kits" && wine "$2/kit-maker.exe" make ../update.exe files made-on-windows.exe)
 cmp "$kits/update-kit.exe" "$kits/made-on-windows.exe" ||
@@ -59,6 +59,9 @@ line='[0-9]+ bytes in [0-9]+, [0-9]+\.[0-9]{2} %, [0-9]+\.[0-9] s'
 grep -Eqx "SCR.ifx from base 1: $line" "$kits/patch-kit.lines" && grep -Eqx "MSG.dat from base 2: $line" \
   "$kits/patch-kit.lines" && [ "$(wc -l <"$kits/patch-kit.lines")" = 4 ] ||
   { cat "$kits/patch-kit.lines" >&2; echo "the maker's lines are not one per patch" >&2; exit 1; }
+grep -Eqx "SCR.ifx: $line" "$kits/update-kit.lines" && grep -Eqx "MSG.dat: $line" "$kits/update-kit.lines" &&
+  [ "$(wc -l <"$kits/update-kit.lines")" = 2 ] ||
+  { cat "$kits/update-kit.lines" >&2; echo "the maker's make did not print a line per file" >&2; exit 1; }
 # On a console, each line shows its percent first.
 console="$(cd "$kits" && script -qec "$maker patch ../update.exe files earlier-1 console.exe" /dev/null)"
 [[ "$console" == *$'\rSCR.ifx from base 1: 0 %'*$'\rSCR.ifx from base 1: '[0-9]*' bytes in '* ]] ||
@@ -199,6 +202,9 @@ if [ "$code" != 1 ] || [ "$table" != "$("$maker" check "$kits/cut-in-SCR.ifx.exe
   echo "the maker's table did not refuse a damaged kit as check does: $table" >&2
   exit 1
 fi
+# table reads no content: a kit damaged only past its table is printed as the sound kit is.
+[ "$("$maker" table "$kits/flipped-SCR.ifx.exe")" = "$("$maker" table "$kits/update-kit.exe")" ] ||
+  { echo "the maker's table read what flipped-SCR.ifx.exe carries" >&2; exit 1; }
 echo "ok: the makers' checks pass the sound kits and refuse the damaged ones, naming what the program names"
 
 # The SHA-256 the maker writes, against sha256sum, on both sides of where the length needs a second last block.
